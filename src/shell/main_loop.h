@@ -1,0 +1,29 @@
+// The program's spine: the main loop, the window procedure and the keyboard
+// controls that steer the scene.
+#pragma once
+
+#include "../scene/scene_controls.h"
+#include "win_api.h"
+
+// The state of every virtual key, set on WM_KEYDOWN, cleared on WM_KEYUP.
+extern StoredBool keyDown[256];
+// True while frames are to be drawn, that is while the window is not minimised.
+extern StoredBool isActive;
+// Edge latches of keypad +, keypad - and Space.
+extern StoredBool plusLatch;
+extern StoredBool minusLatch;
+extern StoredBool spaceLatch;
+// The exit code the program entry ends the process with.
+extern int exitCode;
+
+// Creates the render window, runs the message loop until the quit message or
+// Esc, and tears the window down. Reads none of its arguments. Returns 0 when
+// creation fails, else the wParam of the last message taken.
+int WINAPI RunMainLoop(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                       int showCommand);
+
+// The window procedure of the class "OpenGl".
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Applies the keyboard controls to sceneControls; called once per idle pass.
+void ApplyControls();

@@ -1,0 +1,23 @@
+// The program's one window, its display mode and its OpenGL context.
+#pragma once
+
+#include "../scene/scene_controls.h"
+#include "win_api.h"
+
+// Zero means none. Each is stored as soon as the window system returns it.
+extern HWND windowHandle;
+extern HDC deviceContext;
+extern HGLRC renderContext;
+// True while the display mode is to be switched for the window.
+extern StoredBool isFullscreen;
+
+// Opens the window (fullscreen at width x height x colorBits when asked and the
+// mode is offered, or windowed if the user agrees), makes its GL context
+// current and initialises the scene. False after a failure that has already
+// been shown to the user and cleaned up after.
+bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
+                        StoredBool fullscreen);
+
+// Restores the display mode and releases whatever of context, device context
+// and window exists; any mix of held and zero handles is fine.
+void DestroyRenderWindow();
