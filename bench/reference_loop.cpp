@@ -1,0 +1,86 @@
+// The smallest loop that draws what the show draws: an SDL GL window at
+// 640 x 480 fullscreen and, per frame, exactly the scene's GL calls followed by
+// a present. No message handling, no controls. The bench sets its frame rate
+// beside the real program's.
+//
+// Usage: reference_loop MODE, run from the folder that holds the pictures.
+//   fountain  banner + fountain, as the show starts
+//   cube      banner + cube, as after one press of Space
+//   clear     glClear + present only
+//   first     present one cleared frame, then wait to be ended (start-up time)
+#include "frame.h"
+#include "scene_controls.h"
+#include "scene_setup.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+volatile std::sig_atomic_t ending = 0;
+
+void EndOnSignal(int) {
+    ending = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        return 2;
+    }
+    const char* mode = argv[1];
+    const bool clearOnly = std::strcmp(mode, "clear") == 0 || std::strcmp(mode, "first") == 0;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return 1;
+    }
+    // The show's own request: 16 colour bits, 16 depth bits, double buffered.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window =
+        SDL_CreateWindow("reference", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN);
+    if (window == nullptr) {
+        std::fprintf(stderr, "reference_loop: no window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        std::fprintf(stderr, "reference_loop: no GL context: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!clearOnly) {
+        ResizeScene(640, 480);
+        InitScene();
+        sceneControls.showFountain = std::strcmp(mode, "cube") == 0 ? kStoredFalse : kStoredTrue;
+    }
+    std::signal(SIGTERM, EndOnSignal);
+    std::signal(SIGINT, EndOnSignal);
+    if (std::strcmp(mode, "first") == 0) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        while (!ending) {
+            SDL_Delay(10);
+        }
+    } else if (clearOnly) {
+        while (!ending) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            SDL_GL_SwapWindow(window);
+        }
+    } else {
+        while (!ending) {
+            DrawScene();
+            SDL_GL_SwapWindow(window);
+        }
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
