@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing) needs,
-# only those that are missing. Uses sudo when not run as root.
+# Installs the Debian packages that building (and, with --test, testing; with
+# --bench, benchmarking) needs, only those that are missing. Uses sudo when not
+# run as root.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
@@ -8,6 +9,9 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev lib
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
+fi
+if [[ "${1:-}" == "--bench" ]]; then
+    packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3)
 fi
 
 missing=()

@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the show and prints one table.
+
+Frame loop and start-up run the real program and the bench's reference loops
+side by side (A B A B ..., medians of the per-round ratios) under one Xvfb at
+640 x 480 x 24, each presenting through the swap-counting GL stand-in. The
+instructions per frame come from callgrind; the decoding race and its peak
+memory from decode_bench.
+
+Usage: run_all.py BIN_DIR [--rounds N] [--seconds S] [--only PART[,PART]]
+PART is one of: frames, start, instructions, decode.
+"""
+import argparse
+import json
+import os
+import re
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Tembrolis Ombrel2001"
+SHIM = "libtembrolis_swap_counter.so"
+
+
+# ---------------------------------------------------------------- helpers
+
+
+def read_log(path):
+    """(frames, first present ns, latest present ns) from the stand-in's file."""
+    try:
+        with open(path, "rb") as log:
+            data = log.read(24)
+    except FileNotFoundError:
+        return (0, 0, 0)
+    if len(data) < 24:
+        return (0, 0, 0)
+    return struct.unpack("<Qqq", data)
+
+
+def wait_for_frames(path, count, process, timeout=30.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if read_log(path)[0] >= count:
+            return True
+        if process.poll() is not None:
+            return False
+        time.sleep(0.002)
+    return False
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Xvfb:
+    """An X server of its own on a free display number."""
+
+    def __init__(self, screen="640x480x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def run_quiet(command, env):
+    return subprocess.run(command, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+
+
+def find_window(env, timeout=15.0):
+    """The show's window id, once the same id is found twice half a second apart."""
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        found = run_quiet(["xdotool", "search", "--name", TITLE], env).stdout.split()
+        current = found[0] if found else None
+        if current is not None and current == last:
+            info = run_quiet(["xwininfo", "-id", current], env).stdout
+            if "IsViewable" in info:
+                return current
+        last = current
+        time.sleep(0.5)
+    raise RuntimeError("the show's window did not appear")
+
+
+def press_space(env):
+    window = find_window(env)
+    time.sleep(0.3)
+    run_quiet(["xdotool", "mousemove", "--window", window, "20", "20",
+               "windowfocus", "--sync", window], env)
+    run_quiet(["xdotool", "key", "space"], env)
+
+
+class Runner:
+    def __init__(self, bin_dir, display, threads):
+        self.bin_dir = bin_dir
+        self.log = tempfile.mktemp(prefix="tembrolis-swaps-")
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": display,
+            "LP_NUM_THREADS": str(threads),
+            "SDL_OPENGL_LIBRARY": os.path.join(bin_dir, SHIM),
+            "TEMBROLIS_SWAP_LOG": self.log,
+        })
+
+    def start(self, command):
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        return subprocess.Popen([os.path.join(self.bin_dir, command[0])] + command[1:],
+                                cwd=self.bin_dir, env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def frame_rate(self, command, space, warm, seconds):
+        """Presented frames per second over `seconds`, after `warm` seconds."""
+        process = self.start(command)
+        try:
+            if not wait_for_frames(self.log, 1, process):
+                raise RuntimeError(f"{command} presented no frame")
+            if space:
+                press_space(self.env)
+            time.sleep(warm)
+            frames0, _, last0 = read_log(self.log)
+            time.sleep(seconds)
+            frames1, _, last1 = read_log(self.log)
+        finally:
+            stop(process)
+        return (frames1 - frames0) / ((last1 - last0) / 1e9)
+
+    def first_frame_ms(self, command):
+        """Milliseconds from just before exec to the first present."""
+        before = time.monotonic_ns()
+        process = self.start(command)
+        try:
+            if not wait_for_frames(self.log, 1, process):
+                raise RuntimeError(f"{command} presented no frame")
+            first = read_log(self.log)[1]
+        finally:
+            stop(process)
+        return (first - before) / 1e6
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+# ---------------------------------------------------------------- parts
+
+
+def bench_frames(runner, rounds, seconds):
+    """Real program against the reference loops, interleaved round by round."""
+    variants = [
+        ("real fountain", ["tembrolis"], False),
+        ("ref fountain", ["reference_loop", "fountain"], False),
+        ("real cube", ["tembrolis"], True),
+        ("ref cube", ["reference_loop", "cube"], False),
+        ("clear+swap", ["reference_loop", "clear"], False),
+    ]
+    rates = {name: [] for name, _, _ in variants}
+    for round_index in range(rounds):
+        # Swap the order of each pair every other round, so drift favours neither.
+        order = list(variants)
+        if round_index % 2 == 1:
+            order[0], order[1] = order[1], order[0]
+            order[2], order[3] = order[3], order[2]
+        for name, command, space in order:
+            rate = runner.frame_rate(command, space, warm=1.0, seconds=seconds)
+            rates[name].append(rate)
+            print(f"  round {round_index + 1}: {name:14s} {rate:8.1f} frames/s", file=sys.stderr)
+    ratios = {
+        mode: median([real / ref for real, ref in
+                      zip(rates["real " + mode], rates["ref " + mode])])
+        for mode in ("fountain", "cube")
+    }
+    return rates, ratios
+
+
+def bench_start(runner, rounds):
+    times = {"real": [], "bare": []}
+    for round_index in range(rounds):
+        pair = [("real", ["tembrolis"]), ("bare", ["reference_loop", "first"])]
+        if round_index % 2 == 1:
+            pair.reverse()
+        for name, command in pair:
+            times[name].append(runner.first_frame_ms(command))
+            print(f"  round {round_index + 1}: start {name:5s} {times[name][-1]:7.1f} ms",
+                  file=sys.stderr)
+    ratio = median([real / bare for real, bare in zip(times["real"], times["bare"])])
+    return times, ratio
+
+
+def own_instructions(out_file, own_object):
+    """Self cost in Ir of every function of `own_object`, summed, and the top ones."""
+    listing = subprocess.run(
+        ["callgrind_annotate", "--inclusive=no", "--threshold=100", "--auto=no", out_file],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    total = 0
+    top = []
+    for line in listing.splitlines():
+        match = re.match(r"^\s*([\d,]+)\s+(?:\([^)]*\)\s+)?(\S.*?)\s+\[(.+)\]\s*$", line)
+        if match and os.path.basename(match.group(3)) == own_object:
+            cost = int(match.group(1).replace(",", ""))
+            total += cost
+            top.append((cost, match.group(2)))
+    top.sort(reverse=True)
+    return total, top[:6]
+
+
+def bench_instructions_driver(bin_dir, frames):
+    """Scene code per frame: DrawScene and what it calls, in our binary only."""
+    results = {}
+    for mode in ("fountain", "cube"):
+        out_file = tempfile.mktemp(prefix=f"tembrolis-cg-{mode}-")
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", LP_NUM_THREADS="0")
+        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=DrawScene()",
+                        f"--callgrind-out-file={out_file}",
+                        os.path.join(bin_dir, "frame_driver"), mode, str(frames)],
+                       cwd=bin_dir, env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        total, top = own_instructions(out_file, "frame_driver")
+        os.unlink(out_file)
+        results[mode] = (total / frames, top)
+    return results
+
+
+def bench_instructions_program(runner, seconds):
+    """The real program's own code per presented frame (main loop, layer, scene),
+    in its steady state: callgrind starts counting only after the first frames."""
+    results = {}
+    for mode in ("fountain", "cube"):
+        out_file = tempfile.mktemp(prefix=f"tembrolis-cg-real-{mode}-")
+        if os.path.exists(runner.log):
+            os.unlink(runner.log)
+        process = subprocess.Popen(
+            ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+             f"--callgrind-out-file={out_file}", os.path.join(runner.bin_dir, "tembrolis")],
+            cwd=runner.bin_dir, env=runner.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for_frames(runner.log, 3, process, timeout=120):
+                raise RuntimeError("the program presented no frame under callgrind")
+            if mode == "cube":
+                press_space(runner.env)
+                wait_for_frames(runner.log, read_log(runner.log)[0] + 3, process, 60)
+            subprocess.run(["callgrind_control", "--instr=on", str(process.pid)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            frames0 = read_log(runner.log)[0]
+            time.sleep(seconds)
+            subprocess.run(["callgrind_control", "--instr=off", str(process.pid)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            frames1 = read_log(runner.log)[0]
+        finally:
+            stop(process)
+        total, top = own_instructions(out_file, "tembrolis")
+        for leftover in [out_file] + [f for f in os.listdir(os.path.dirname(out_file))
+                                      if f.startswith(os.path.basename(out_file))]:
+            path = os.path.join(os.path.dirname(out_file), leftover)
+            if os.path.exists(path):
+                os.unlink(path)
+        frames = max(frames1 - frames0, 1)
+        results[mode] = (total / frames, frames, top)
+    return results
+
+
+def bench_decode(bin_dir, repetitions):
+    folder = os.path.join(bin_dir, "bench_pictures")
+    env = dict(os.environ, TEMBROLIS_BENCH_PICTURES=folder)
+    run = subprocess.run(
+        [os.path.join(bin_dir, "decode_bench"), "--benchmark_format=json",
+         f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
+         "--benchmark_report_aggregates_only=true"],
+        env=env, stdout=subprocess.PIPE, check=True, text=True)
+    report = json.loads(run.stdout)
+    times = {}
+    for entry in report["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            loader, kind = entry["run_name"].split("/")
+            times[(loader, kind)] = entry["real_time"]
+    peaks = {}
+    peak_run = subprocess.run([os.path.join(bin_dir, "decode_bench"), "--peak"], env=env,
+                              stdout=subprocess.PIPE, check=True, text=True)
+    for line in peak_run.stdout.splitlines()[1:]:
+        kind, loader, file_kb, output_kb, peak_kb = line.split()
+        peaks[(loader, kind)] = (int(file_kb), int(output_kb), int(peak_kb))
+    return times, peaks
+
+
+# ---------------------------------------------------------------- main
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bin_dir")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=3.0)
+    parser.add_argument("--threads", type=int, default=int(os.environ.get("LP_NUM_THREADS", "4")))
+    parser.add_argument("--only", default="frames,start,instructions,decode")
+    args = parser.parse_args()
+    parts = args.only.split(",")
+    bin_dir = os.path.abspath(args.bin_dir)
+
+    rows = []  # (measure, result, goal, verdict)
+
+    def verdict(ok):
+        return "met" if ok else "MISSED"
+
+    needs_x = any(part in parts for part in ("frames", "start", "instructions"))
+    server = Xvfb() if needs_x else None
+    try:
+        runner = Runner(bin_dir, server.display, args.threads) if server else None
+        if "frames" in parts:
+            rates, ratios = bench_frames(runner, args.rounds, args.seconds)
+            for name, values in rates.items():
+                rows.append((f"frames/s {name} (median of {len(values)})",
+                             f"{median(values):.0f}", "", ""))
+            for mode, ratio in ratios.items():
+                rows.append((f"frame rate real/ref, {mode}", f"{ratio:.3f}", ">= 0.98",
+                             verdict(ratio >= 0.98)))
+        if "start" in parts:
+            times, ratio = bench_start(runner, args.rounds)
+            rows.append(("first frame, real (ms, median)", f"{median(times['real']):.1f}", "", ""))
+            rows.append(("first frame, bare SDL GL (ms, median)",
+                         f"{median(times['bare']):.1f}", "", ""))
+            rows.append(("start-up real/bare", f"{ratio:.3f}", "<= 1.1", verdict(ratio <= 1.1)))
+        if "instructions" in parts:
+            scene = bench_instructions_driver(bin_dir, 300)
+            for mode, (per_frame, _) in scene.items():
+                rows.append((f"scene instructions/frame, {mode}", f"{per_frame:.0f}", "<= 5000",
+                             verdict(per_frame <= 5000)))
+            program = bench_instructions_program(runner, 20.0)
+            for mode, (per_frame, frames, top) in program.items():
+                rows.append((f"program instructions/frame, {mode} ({frames} frames)",
+                             f"{per_frame:.0f}", "<= 5000", verdict(per_frame <= 5000)))
+                for cost, function in top:
+                    print(f"  {mode}: {cost / frames:9.0f} Ir/frame  {function}", file=sys.stderr)
+    finally:
+        if server:
+            server.close()
+
+    if "decode" in parts:
+        times, peaks = bench_decode(bin_dir, args.rounds)
+        for kind in ("24", "32", "8", "rle8"):
+            ours = times.get(("Ours", kind))
+            sdl = times.get(("Sdl", kind))
+            if ours and sdl:
+                rows.append((f"decode {kind}-bit 4096x4096: ours / SDL (ms)",
+                             f"{ours:.1f} / {sdl:.1f} = {sdl / ours:.2f}x", ">= 2x",
+                             verdict(sdl / ours >= 2.0)))
+            if ("ours", kind) in peaks:
+                file_kb, output_kb, peak_kb = peaks[("ours", kind)]
+                sdl_peak = peaks.get(("sdl", kind), (0, 0, 0))[2]
+                rows.append((f"decode {kind}-bit peak MiB (SDL {sdl_peak / 1024:.0f})",
+                             f"{peak_kb / 1024:.1f}",
+                             f"<= {(file_kb + output_kb) / 1024:.1f}",
+                             verdict(peak_kb <= file_kb + output_kb)))
+
+    width = max(len(row[0]) for row in rows)
+    result_width = max(len(row[1]) for row in rows)
+    print(f"{'measure':{width}s}  {'result':>{result_width}s}  {'goal':9s}  verdict")
+    for measure, result, goal, mark in rows:
+        print(f"{measure:{width}s}  {result:>{result_width}s}  {goal:9s}  {mark}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the show with its benchmarks (preset "bench") and runs them all: frame
+# loop and start-up against reference loops under Xvfb, instructions per frame
+# under callgrind, and the picture decoder against SDL. Prints one table.
+# Extra arguments go to bench/run_all.py (e.g. --rounds 9, --only frames).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --bench
+echo "== bench: configure and build"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)"
+echo "== bench: running (a few minutes)"
+exec python3 bench/run_all.py build/bench/bin "$@"
