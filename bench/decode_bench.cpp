@@ -42,43 +42,59 @@ long FileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
+// A 64 x 64 picture of the same kind, to warm up on before a peak is taken.
+std::string SmallPath(PictureKind kind) {
+    return PictureFolder() + "/small_" + KindName(kind) + ".bmp";
+}
+
 bool WritePicturesOnce() {
     mkdir(PictureFolder().c_str(), 0755);
     for (PictureKind kind : kKinds) {
         const std::string path = PicturePath(kind);
-        if (FileSize(path) <= 0 && !WriteBenchPicture(path, kind, kSide, kSide)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        const std::string small = SmallPath(kind);
+        if ((FileSize(path) <= 0 && !WriteBenchPicture(path, kind, kSide, kSide)) ||
+            (FileSize(small) <= 0 && !WriteBenchPicture(small, kind, 64, 64))) {
+            std::fprintf(stderr, "cannot write the pictures into %s\n", PictureFolder().c_str());
             return false;
         }
     }
     return true;
 }
 
-// What a program would do with SDL alone: load, convert to RGB24, then copy the
-// rows bottom first into 4-byte aligned rows.
+// The best SDL alone offers: load, then one blit straight into the final
+// buffer (SDL converts the pixel format, palettes included, on the way), then
+// the rows turned over in place so that the bottom row comes first.
 Picture* LoadWithSdl(const char* path) {
     SDL_Surface* loaded = SDL_LoadBMP(path);
     if (loaded == nullptr) {
         return nullptr;
     }
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    const int width = loaded->w;
+    const int height = loaded->h;
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(stride * height));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels, width, height, 24, static_cast<int>(stride), SDL_PIXELFORMAT_RGB24);
+    SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
+    const bool blitted =
+        target != nullptr && SDL_BlitSurface(loaded, nullptr, target, nullptr) == 0;
+    SDL_FreeSurface(target);
     SDL_FreeSurface(loaded);
-    if (rgb == nullptr) {
+    if (!blitted) {
+        std::free(pixels);
         return nullptr;
     }
-    const int width = rgb->w;
-    const int height = rgb->h;
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    unsigned char* row = static_cast<unsigned char*>(std::malloc(stride));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::memcpy(row, pixels + top * stride, stride);
+        std::memcpy(pixels + top * stride, pixels + bottom * stride, stride);
+        std::memcpy(pixels + bottom * stride, row, stride);
+    }
+    std::free(row);
     auto* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
     picture->width = width;
     picture->height = height;
-    picture->pixels = static_cast<unsigned char*>(std::malloc(stride * height));
-    const auto* source = static_cast<const unsigned char*>(rgb->pixels);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(picture->pixels + (height - 1 - y) * stride, source + y * rgb->pitch,
-                    static_cast<std::size_t>(width) * 3);
-    }
-    SDL_FreeSurface(rgb);
+    picture->pixels = pixels;
     return picture;
 }
 
@@ -167,6 +183,9 @@ void ReportPeaks() {
             std::fflush(stdout);
             const pid_t child = fork();
             if (child == 0) {
+                // One small load first, so the code and the allocator's own set-up
+                // are in place and only the big load's memory is counted.
+                FreePicture((which == 0 ? LoadPicture : LoadWithSdl)(SmallPath(kind).c_str()));
                 if (!ResetPeak()) {
                     std::fprintf(stderr, "cannot reset the peak resident size\n");
                     _exit(1);

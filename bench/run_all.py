@@ -370,12 +370,12 @@ def main():
                              f"{ours:.1f} / {sdl:.1f} = {sdl / ours:.2f}x", ">= 2x",
                              verdict(sdl / ours >= 2.0)))
             if ("ours", kind) in peaks:
+                # Slack of 64 KiB for page rounding of the two blocks and stdio's buffer.
                 file_kb, output_kb, peak_kb = peaks[("ours", kind)]
                 sdl_peak = peaks.get(("sdl", kind), (0, 0, 0))[2]
-                rows.append((f"decode {kind}-bit peak MiB (SDL {sdl_peak / 1024:.0f})",
-                             f"{peak_kb / 1024:.1f}",
-                             f"<= {(file_kb + output_kb) / 1024:.1f}",
-                             verdict(peak_kb <= file_kb + output_kb)))
+                limit_kb = file_kb + output_kb + 64
+                rows.append((f"decode {kind}-bit peak KiB, ours (SDL {sdl_peak})", f"{peak_kb}",
+                             f"<= {limit_kb}", verdict(peak_kb <= limit_kb)))
 
     width = max(len(row[0]) for row in rows)
     result_width = max(len(row[1]) for row in rows)
