@@ -147,22 +147,22 @@ std::vector<std::string> LogFrom(const std::string& prefix) {
 using fake::Log;
 using fake::state;
 
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     Log("GetModuleHandleA(" + fake::Quoted(moduleName) + ")");
     return fake::ModuleHandle();
 }
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR iconName) {
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
     Log("LoadIconA(" + fake::Name(instance) + ", " + fake::Resource(iconName) + ")");
     return fake::IconHandle();
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
     Log("LoadCursorA(" + fake::Name(instance) + ", " + fake::Resource(cursorName) + ")");
     return fake::CursorHandle();
 }
 
-ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
     Log("RegisterClassA(" + fake::Quoted(windowClass->lpszClassName) + ")");
     state.windowClass = *windowClass;
     state.className = windowClass->lpszClassName ? windowClass->lpszClassName : "";
@@ -172,7 +172,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     return state.registerClass;
 }
 
-LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     if (mode == nullptr) {
         Log("ChangeDisplaySettingsA(null, " + std::to_string(flags) + ")");
         return DISP_CHANGE_SUCCESSFUL;
@@ -184,14 +184,14 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     return state.changeDisplaySettings;
 }
 
-int ShowCursor(BOOL show) {
+int WINAPI ShowCursor(BOOL show) {
     Log("ShowCursor(" + std::to_string(show) + ")");
     return show ? 0 : -1;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     void* parameter) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, void* parameter) {
     Log("CreateWindowExA(" + fake::Hex(exStyle) + ", " + fake::Quoted(className) + ", " +
         fake::Quoted(windowName) + ", " + fake::Hex(style) + ", " + std::to_string(x) + ", " +
         std::to_string(y) + ", " + std::to_string(width) + ", " + std::to_string(height) + ")");
@@ -205,57 +205,58 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return state.createWindow;
 }
 
-HDC GetDC(HWND window) {
+HDC WINAPI GetDC(HWND window) {
     Log("GetDC(" + fake::Name(window) + ")");
     return state.getDC;
 }
 
-int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor) {
+int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor) {
     Log("ChoosePixelFormat(" + fake::Name(deviceContext) + ")");
     state.chosenDescriptor = *descriptor;
     return state.choosePixelFormat;
 }
 
-BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
+BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
     Log("SetPixelFormat(" + fake::Name(deviceContext) + ", " + std::to_string(format) + ")");
     state.setDescriptor = *descriptor;
     return state.setPixelFormat;
 }
 
-HGLRC wglCreateContext(HDC deviceContext) {
+HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     Log("wglCreateContext(" + fake::Name(deviceContext) + ")");
     return state.createContext;
 }
 
-BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
     Log("wglMakeCurrent(" + fake::Name(deviceContext) + ", " + fake::Name(renderContext) + ")");
     return renderContext != nullptr ? state.makeCurrent : state.releaseCurrent;
 }
 
-BOOL wglDeleteContext(HGLRC renderContext) {
+BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
     Log("wglDeleteContext(" + fake::Name(renderContext) + ")");
     return state.deleteContext;
 }
 
-BOOL ShowWindow(HWND window, int showCommand) {
+BOOL WINAPI ShowWindow(HWND window, int showCommand) {
     Log("ShowWindow(" + fake::Name(window) + ", " + std::to_string(showCommand) + ")");
     fake::SendDuring("ShowWindow");
     return FALSE;
 }
 
-BOOL SetForegroundWindow(HWND window) {
+BOOL WINAPI SetForegroundWindow(HWND window) {
     Log("SetForegroundWindow(" + fake::Name(window) + ")");
     fake::SendDuring("SetForegroundWindow");
     return TRUE;
 }
 
-HWND SetFocus(HWND window) {
+HWND WINAPI SetFocus(HWND window) {
     Log("SetFocus(" + fake::Name(window) + ")");
     fake::SendDuring("SetFocus");
     return nullptr;
 }
 
-BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax,
+                         UINT removeFlags) {
     if (window == nullptr && filterMin == 0 && filterMax == 0 && removeFlags == PM_REMOVE) {
         Log("PeekMessageA");
     } else {
@@ -289,12 +290,12 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     }
 }
 
-BOOL TranslateMessage(const MSG* message) {
+BOOL WINAPI TranslateMessage(const MSG* message) {
     Log("TranslateMessage(" + fake::Hex(message->message) + ")");
     return FALSE;
 }
 
-LRESULT DispatchMessageA(const MSG* message) {
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
     Log("DispatchMessageA(" + fake::Hex(message->message) + ")");
     if (state.windowProc == nullptr) {
         ADD_FAILURE() << "a message was dispatched before a window class was registered";
@@ -303,13 +304,13 @@ LRESULT DispatchMessageA(const MSG* message) {
     return state.windowProc(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Log("DefWindowProcA(" + fake::Name(window) + ", " + fake::Hex(message) + ", " +
         fake::Hex(wParam) + ", " + fake::Hex(static_cast<std::uintptr_t>(lParam)) + ")");
     return state.defWindowProc;
 }
 
-void PostQuitMessage(int exitCode) {
+void WINAPI PostQuitMessage(int exitCode) {
     Log("PostQuitMessage(" + std::to_string(exitCode) + ")");
     auto firstEmpty = state.queue.begin();
     while (firstEmpty != state.queue.end() && firstEmpty->kind != fake::QueueEntry::kEmpty) {
@@ -318,22 +319,22 @@ void PostQuitMessage(int exitCode) {
     state.queue.insert(firstEmpty, fake::Posted(WM_QUIT, static_cast<WPARAM>(exitCode)));
 }
 
-BOOL SwapBuffers(HDC deviceContext) {
+BOOL WINAPI SwapBuffers(HDC deviceContext) {
     Log("SwapBuffers(" + fake::Name(deviceContext) + ")");
     return TRUE;
 }
 
-int ReleaseDC(HWND window, HDC deviceContext) {
+int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
     Log("ReleaseDC(" + fake::Name(window) + ", " + fake::Name(deviceContext) + ")");
     return state.releaseDC;
 }
 
-BOOL DestroyWindow(HWND window) {
+BOOL WINAPI DestroyWindow(HWND window) {
     Log("DestroyWindow(" + fake::Name(window) + ")");
     return state.destroyWindow;
 }
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Log("MessageBoxA(" + fake::Name(owner) + ", " + fake::Quoted(text) + ", " +
         fake::Quoted(caption) + ", " + fake::Hex(type) + ")");
     if (state.messageBoxAnswers.empty()) {
@@ -343,3 +344,45 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     state.messageBoxAnswers.pop_front();
     return answer;
 }
+
+#ifdef _WIN32
+// On Windows the shell calls these through the import table, by the __imp_
+// pointers that the system's import libraries would supply. Pointing them at
+// the fakes keeps the system's own functions out of the test.
+#if defined(__i386__)
+#define FAKE_IMPORT(name, argumentBytes)                                                           \
+    extern "C" {                                                                                   \
+    decltype(&name) fakeImport_##name __asm__("__imp__" #name "@" #argumentBytes) = &name;         \
+    }
+#else
+#define FAKE_IMPORT(name, argumentBytes)                                                           \
+    extern "C" {                                                                                   \
+    decltype(&name) fakeImport_##name __asm__("__imp_" #name) = &name;                             \
+    }
+#endif
+FAKE_IMPORT(GetModuleHandleA, 4)
+FAKE_IMPORT(LoadIconA, 8)
+FAKE_IMPORT(LoadCursorA, 8)
+FAKE_IMPORT(RegisterClassA, 4)
+FAKE_IMPORT(ChangeDisplaySettingsA, 8)
+FAKE_IMPORT(ShowCursor, 4)
+FAKE_IMPORT(CreateWindowExA, 48)
+FAKE_IMPORT(GetDC, 4)
+FAKE_IMPORT(ChoosePixelFormat, 8)
+FAKE_IMPORT(SetPixelFormat, 12)
+FAKE_IMPORT(wglCreateContext, 4)
+FAKE_IMPORT(wglMakeCurrent, 8)
+FAKE_IMPORT(wglDeleteContext, 4)
+FAKE_IMPORT(ShowWindow, 8)
+FAKE_IMPORT(SetForegroundWindow, 4)
+FAKE_IMPORT(SetFocus, 4)
+FAKE_IMPORT(PeekMessageA, 20)
+FAKE_IMPORT(TranslateMessage, 4)
+FAKE_IMPORT(DispatchMessageA, 4)
+FAKE_IMPORT(DefWindowProcA, 16)
+FAKE_IMPORT(PostQuitMessage, 4)
+FAKE_IMPORT(SwapBuffers, 4)
+FAKE_IMPORT(ReleaseDC, 8)
+FAKE_IMPORT(DestroyWindow, 4)
+FAKE_IMPORT(MessageBoxA, 16)
+#endif

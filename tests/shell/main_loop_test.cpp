@@ -68,13 +68,19 @@ TEST_F(MainLoopTest, CreatesTheFullscreenWindowOfTheShow) {
 }
 
 TEST_F(MainLoopTest, MessagePassesOnlyDispatchAndIdlePassesDrawPresentAndApply) {
-    fake::state.queue = {Posted(WM_KEYDOWN, VK_UP), Empty(), Posted(WM_KEYDOWN, VK_UP),
-                         Posted(WM_KEYDOWN, VK_UP), Empty(), Posted(WM_CLOSE)};
+    // Esc pressed and released between two idle passes does not end the run.
+    fake::state.queue = {Posted(WM_KEYDOWN, VK_UP),
+                         Empty(),
+                         Posted(WM_KEYDOWN, VK_UP),
+                         Posted(WM_KEYDOWN, VK_ESCAPE),
+                         Posted(WM_KEYUP, VK_ESCAPE),
+                         Empty(),
+                         Posted(WM_CLOSE)};
 
     EXPECT_EQ(RunProgram(), 0);
 
     const Log expected = Dispatched("0x100") + Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} +
-                         Dispatched("0x100") + Dispatched("0x100") +
+                         Dispatched("0x100") + Dispatched("0x100") + Dispatched("0x101") +
                          Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} + Dispatched("0x10") +
                          Log{"PostQuitMessage(0)", "PeekMessageA"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
@@ -95,9 +101,10 @@ TEST_F(MainLoopTest, EscDrawsWithoutPresentingAppliesControlsAndEnds) {
 }
 
 TEST_F(MainLoopTest, InactivePassesSkipDrawingButPresentAndApplyControls) {
+    // A key held when the window is minimised stays held.
     const WPARAM minimised = 1 << 16;
-    fake::state.queue = {Posted(WM_ACTIVATE, minimised),
-                         Posted(WM_KEYDOWN, VK_UP),
+    fake::state.queue = {Posted(WM_KEYDOWN, VK_UP),
+                         Posted(WM_ACTIVATE, minimised),
                          Empty(),
                          Empty(),
                          Posted(WM_KEYDOWN, VK_ESCAPE),
@@ -105,7 +112,7 @@ TEST_F(MainLoopTest, InactivePassesSkipDrawingButPresentAndApplyControls) {
 
     RunProgram();
 
-    const Log expected = Dispatched("0x6") + Dispatched("0x100") +
+    const Log expected = Dispatched("0x100") + Dispatched("0x6") +
                          Log{"PeekMessageA", "SwapBuffers(DC)", "PeekMessageA", "SwapBuffers(DC)"} +
                          Dispatched("0x100") + Log{"PeekMessageA"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
