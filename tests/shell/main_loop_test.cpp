@@ -30,7 +30,7 @@ Log Dispatched(const char* message) {
             std::string("DispatchMessageA(") + message + ")"};
 }
 
-// Up held on k idle passes, stepped as the controls step it.
+// spinSpeedX after Up was held on that many idle passes, stepped as the controls step it.
 float UpHeld(int passes) {
     float speed = 0.4f;
     for (int i = 0; i < passes; ++i) {
