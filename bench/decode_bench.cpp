@@ -98,6 +98,34 @@ Picture* LoadWithSdl(const char* path) {
     return picture;
 }
 
+// The plain way with SDL: convert the loaded surface to RGB24, then copy its
+// rows bottom first into 4-byte aligned rows of a new buffer.
+Picture* LoadWithSdlConvert(const char* path) {
+    SDL_Surface* loaded = SDL_LoadBMP(path);
+    if (loaded == nullptr) {
+        return nullptr;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    if (rgb == nullptr) {
+        return nullptr;
+    }
+    const int width = rgb->w;
+    const int height = rgb->h;
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    auto* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
+    picture->width = width;
+    picture->height = height;
+    picture->pixels = static_cast<unsigned char*>(std::malloc(stride * height));
+    const auto* source = static_cast<const unsigned char*>(rgb->pixels);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(picture->pixels + (height - 1 - y) * stride, source + y * rgb->pitch,
+                    static_cast<std::size_t>(width) * 3);
+    }
+    SDL_FreeSurface(rgb);
+    return picture;
+}
+
 typedef Picture* (*Loader)(const char*);
 
 void RunLoader(benchmark::State& state, Loader load, PictureKind kind) {
@@ -120,32 +148,45 @@ void Ours(benchmark::State& state, PictureKind kind) {
 void Sdl(benchmark::State& state, PictureKind kind) {
     RunLoader(state, LoadWithSdl, kind);
 }
+void SdlConvert(benchmark::State& state, PictureKind kind) {
+    RunLoader(state, LoadWithSdlConvert, kind);
+}
 
 BENCHMARK_CAPTURE(Ours, 24, PictureKind::Rgb24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sdl, 24, PictureKind::Rgb24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SdlConvert, 24, PictureKind::Rgb24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, 32, PictureKind::Rgb32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sdl, 32, PictureKind::Rgb32)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SdlConvert, 32, PictureKind::Rgb32)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, 8, PictureKind::Indexed8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sdl, 8, PictureKind::Indexed8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SdlConvert, 8, PictureKind::Indexed8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, rle8, PictureKind::Rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sdl, rle8, PictureKind::Rle8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SdlConvert, rle8, PictureKind::Rle8)->Unit(benchmark::kMillisecond);
 
-// Both loaders must hand over the same bytes, or the race means nothing.
+bool SamePicture(const Picture* a, const Picture* b) {
+    const std::size_t bytes = (static_cast<std::size_t>(kSide) * 3 + 3) / 4 * 4 * kSide;
+    return a != nullptr && b != nullptr && a->width == b->width && a->height == b->height &&
+           std::memcmp(a->pixels, b->pixels, bytes) == 0;
+}
+
+// All loaders must hand over the same bytes, or the race means nothing.
 bool SameResults() {
     bool same = true;
     for (PictureKind kind : kKinds) {
         const std::string path = PicturePath(kind);
         Picture* ours = LoadPicture(path.c_str());
         Picture* sdl = LoadWithSdl(path.c_str());
-        const std::size_t bytes = (static_cast<std::size_t>(kSide) * 3 + 3) / 4 * 4 * kSide;
-        if (ours == nullptr || sdl == nullptr || ours->width != sdl->width ||
-            ours->height != sdl->height || std::memcmp(ours->pixels, sdl->pixels, bytes) != 0) {
+        Picture* converted = LoadWithSdlConvert(path.c_str());
+        if (!SamePicture(ours, sdl) || !SamePicture(ours, converted)) {
             std::fprintf(stderr, "kind %s: the loaders disagree (ours %s, SDL %s)\n",
                          KindName(kind), ours ? "loaded" : "failed", sdl ? "loaded" : "failed");
             same = false;
         }
         FreePicture(ours);
         FreePicture(sdl);
+        FreePicture(converted);
     }
     return same;
 }

@@ -365,10 +365,14 @@ def main():
         for kind in ("24", "32", "8", "rle8"):
             ours = times.get(("Ours", kind))
             sdl = times.get(("Sdl", kind))
+            converted = times.get(("SdlConvert", kind))
             if ours and sdl:
-                rows.append((f"decode {kind}-bit 4096x4096: ours / SDL (ms)",
+                rows.append((f"decode {kind}-bit 4096x4096: ours / SDL blit (ms)",
                              f"{ours:.1f} / {sdl:.1f} = {sdl / ours:.2f}x", ">= 2x",
                              verdict(sdl / ours >= 2.0)))
+            if ours and converted:
+                rows.append((f"decode {kind}-bit 4096x4096: ours / SDL convert+copy (ms)",
+                             f"{ours:.1f} / {converted:.1f} = {converted / ours:.2f}x", "", ""))
             if ("ours", kind) in peaks:
                 # Slack of 64 KiB for page rounding of the two blocks and stdio's buffer.
                 file_kb, output_kb, peak_kb = peaks[("ours", kind)]
