@@ -481,6 +481,23 @@ TEST_F(LayerOnX, DisplayModeOnlyAnOfferedSizeIsTakenAndTheWindowRunsInIt) {
     fullscreen = false;
 }
 
+// Run on its own by CTest, which expects the process to end by SIGILL: the
+// handler that gives the desktop its mode back must pass the signal on, not
+// swallow it or hang.
+TEST_F(LayerOnX, DISABLED_FatalSignalWhileFullscreen) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    Open(kFullscreen);
+    ASSERT_FALSE(HasFatalFailure());
+    std::raise(SIGILL); // one that sanitizers leave alone
+    ADD_FAILURE() << "still running after SIGILL";
+}
+
 // Without any display: registration fails (the shell's first failure) and a
 // message box falls back to one line on stderr.
 TEST(NoDisplay, RegistrationFailsAndBoxesGoToStderr) {
