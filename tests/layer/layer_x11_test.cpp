@@ -394,7 +394,7 @@ TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
     }
 }
 
-TEST_F(LayerOnX, AKeyHeldWhileTheWindowLosesFocusGoesUp) {
+TEST_F(LayerOnX, AHeldKeyRepeatsAndGoesUpWhenTheWindowLosesFocus) {
     Open();
     ASSERT_FALSE(HasFatalFailure());
     SDL_SysWMinfo info = WindowInfo();
@@ -402,7 +402,17 @@ TEST_F(LayerOnX, AKeyHeldWhileTheWindowLosesFocusGoesUp) {
     Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
     received.clear();
     Xdotool("keydown Left");
-    EXPECT_TRUE(PumpUntil([] { return HasMessage(WM_KEYDOWN, VK_LEFT); }));
+    auto repeats = [] {
+        int count = 0;
+        for (const Received& r : received) {
+            // After the first, each WM_KEYDOWN says the key was down already.
+            count += r.message == WM_KEYDOWN && r.wParam == VK_LEFT &&
+                     (count == 0) == ((r.lParam & (1 << 30)) == 0);
+        }
+        return count;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return repeats() >= 3; })) << "auto-repeat";
+    EXPECT_FALSE(HasMessage(WM_KEYUP, VK_LEFT));
     XUnmapWindow(info.info.x11.display, info.info.x11.window);
     XFlush(info.info.x11.display);
     EXPECT_TRUE(PumpUntil([] { return HasMessage(WM_KEYUP, VK_LEFT); }));
