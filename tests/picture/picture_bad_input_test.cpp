@@ -191,6 +191,8 @@ std::vector<BadInput> BadInputs() {
         // Where the pixels are.
         {"offbits_at_file_end", With(good24, kOffBits, size24)},
         {"offbits_past_file", With(good24, kOffBits, 0xFFFFFFF0u)},
+        {"rle8_offbits_past_file",
+         With(rle8, kOffBits, static_cast<std::uint32_t>(rle8.size()) + 2)},
         {"offbits_into_headers", With(good24, kOffBits, 10)},
     };
     return bad;
