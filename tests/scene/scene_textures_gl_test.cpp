@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -140,8 +141,10 @@ TEST_F(SceneTexturesTest, PicturesReadBackUpright) {
 
 // Watches the working folder for opened files; at exit the process tells on
 // stderr which pictures were opened, in order, and which texture name GL would
-// hand out next (1 when none has been made).
+// hand out next (1 when none has been made), and removes the folder, which the
+// fixture's tear-down never reaches in the exiting process.
 int openWatch = -1;
+std::string watchedFolder;
 
 void ReportAtExit() {
     std::string opened;
@@ -165,9 +168,12 @@ void ReportAtExit() {
     GLuint next = 0;
     glGenTextures(1, &next);
     std::fprintf(stderr, "opened:%s; next texture name %u\n", opened.c_str(), next);
+    std::error_code ignored;
+    std::filesystem::remove_all(watchedFolder, ignored);
 }
 
 void LoadWatchingOpens(const std::string& folder) {
+    watchedFolder = folder;
     openWatch = inotify_init1(IN_NONBLOCK);
     inotify_add_watch(openWatch, folder.c_str(), IN_OPEN);
     std::atexit(ReportAtExit);
