@@ -48,10 +48,22 @@ TEST(RandomBelow, FollowsTheSequenceFromSeedZero) {
     }
 }
 
-TEST(RandomBelow, StaysBelowItsBoundAtTheTopOfTheSeedRange) {
-    randomSeed = 0xFFFFFFFFu; // next seed: 0xFFFFFFFF * 134775813 + 1, near the top
-    for (std::uint32_t n : {1u, 5u, 17u, 19u, 0xFFFFFFFFu}) {
-        EXPECT_LT(RandomBelow(n), n);
+TEST(RandomBelow, TakesTheUpperHalfOfTheFullProduct) {
+    // Near the top of the seed range the product n x seed needs all 64 bits.
+    const struct {
+        std::uint32_t seedBefore;
+        std::uint32_t n;
+        std::uint32_t seedAfter;
+        std::uint32_t result;
+    } steps[] = {
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 4160191484u, 4160191483u},
+        {0xFFFFFFFFu, 19u, 4160191484u, 18u},
+        {0xFFFFFFFFu, 1u, 4160191484u, 0u},
+    };
+    for (const auto& step : steps) {
+        randomSeed = step.seedBefore;
+        EXPECT_EQ(RandomBelow(step.n), step.result) << "n " << step.n;
+        EXPECT_EQ(randomSeed, step.seedAfter);
     }
 }
 
