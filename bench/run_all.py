@@ -2,12 +2,13 @@
 """Runs every benchmark of the show and prints one table.
 
 Frame loop and start-up run the real program and the bench's reference loops
-side by side (A B A B ..., medians of the per-round ratios) under one Xvfb at
-640 x 480 x 24, each presenting through the swap-counting GL stand-in. The
-instructions per frame come from callgrind; the decoding race and its peak
-memory from decode_bench.
+side by side (A B A B ..., medians of the ratios) under Xvfb at 640 x 480 x 24,
+each presenting through the swap-counting GL stand-in. The instructions per
+frame come from callgrind; the decoding race and its peak memory from
+decode_bench.
 
-Usage: run_all.py BIN_DIR [--rounds N] [--seconds S] [--only PART[,PART]]
+Usage: run_all.py BIN_DIR [--rounds N] [--slices N] [--seconds S] [--threads N]
+                  [--only PART[,PART]]
 PART is one of: frames, start, instructions, decode.
 """
 import argparse
@@ -108,11 +109,15 @@ def find_window(env, timeout=15.0):
 
 
 def press_space(env):
+    """One press of Space, held for a while: the show acts on a key only when an
+    idle pass sees it down, and under callgrind passes are far apart."""
     window = find_window(env)
     time.sleep(0.3)
     run_quiet(["xdotool", "mousemove", "--window", window, "20", "20",
                "windowfocus", "--sync", window], env)
-    run_quiet(["xdotool", "key", "space"], env)
+    run_quiet(["xdotool", "keydown", "space"], env)
+    time.sleep(0.5)
+    run_quiet(["xdotool", "keyup", "space"], env)
 
 
 class Runner:
@@ -170,32 +175,72 @@ def median(values):
 # ---------------------------------------------------------------- parts
 
 
-def bench_frames(runner, rounds, seconds):
-    """Real program against the reference loops, interleaved round by round."""
-    variants = [
-        ("real fountain", ["tembrolis"], False),
-        ("ref fountain", ["reference_loop", "fountain"], False),
-        ("real cube", ["tembrolis"], True),
-        ("ref cube", ["reference_loop", "cube"], False),
-        ("clear+swap", ["reference_loop", "clear"], False),
-    ]
-    rates = {name: [] for name, _, _ in variants}
-    for round_index in range(rounds):
-        # Swap the order of each pair every other round, so drift favours neither.
-        order = list(variants)
-        if round_index % 2 == 1:
-            order[0], order[1] = order[1], order[0]
-            order[2], order[3] = order[3], order[2]
-        for name, command, space in order:
-            rate = runner.frame_rate(command, space, warm=1.0, seconds=seconds)
-            rates[name].append(rate)
-            print(f"  round {round_index + 1}: {name:14s} {rate:8.1f} frames/s", file=sys.stderr)
-    ratios = {
-        mode: median([real / ref for real, ref in
-                      zip(rates["real " + mode], rates["ref " + mode])])
-        for mode in ("fountain", "cube")
-    }
+def bench_frames(bin_dir, threads, rounds, slices):
+    """Real program against its reference loop, each on an X server of its own.
+    Both run at once but only one is ever let go: the other is held with SIGSTOP,
+    and they take turns in short slices (A B B A A B ...). Load from the rest of
+    the machine hits both alike, so the ratio of neighbouring slices is stable
+    even when the absolute rates swing. `rounds` fresh pairs of processes, each
+    with `slices` turns per side."""
+    modes = [("fountain", ["reference_loop", "fountain"], False),
+             ("cube", ["reference_loop", "cube"], True)]
+    rates = {}
+    ratios = {}
+    for mode, reference, space in modes:
+        rates["real " + mode] = []
+        rates["ref " + mode] = []
+        mode_ratios = []
+        for round_index in range(rounds):
+            servers = [Xvfb(), Xvfb()]
+            runners = [Runner(bin_dir, servers[0].display, threads),
+                       Runner(bin_dir, servers[1].display, threads)]
+            processes = []
+            try:
+                processes.append(runners[0].start(["tembrolis"]))
+                processes.append(runners[1].start(reference))
+                for runner, process in zip(runners, processes):
+                    if not wait_for_frames(runner.log, 1, process):
+                        raise RuntimeError(f"no frame in {mode}")
+                if space:
+                    press_space(runners[0].env)
+                time.sleep(1.0)
+                for process in processes:
+                    process.send_signal(signal.SIGSTOP)
+                slice_rates = [[], []]
+                for turn in range(2 * slices):
+                    side = (turn // 2 + turn) % 2  # 0 1 1 0 0 1 1 0 ...
+                    processes[side].send_signal(signal.SIGCONT)
+                    time.sleep(0.1)  # let the pipeline fill again
+                    frames0 = read_log(runners[side].log)[0]
+                    start = time.monotonic()
+                    time.sleep(0.4)
+                    frames1 = read_log(runners[side].log)[0]
+                    elapsed = time.monotonic() - start
+                    processes[side].send_signal(signal.SIGSTOP)
+                    slice_rates[side].append((frames1 - frames0) / elapsed)
+                for process in processes:
+                    process.send_signal(signal.SIGCONT)
+            finally:
+                for process in processes:
+                    process.send_signal(signal.SIGCONT)
+                    stop(process)
+                for server in servers:
+                    server.close()
+            rates["real " + mode] += slice_rates[0]
+            rates["ref " + mode] += slice_rates[1]
+            pair_ratios = [real / ref for real, ref in zip(slice_rates[0], slice_rates[1])]
+            mode_ratios += pair_ratios
+            print(f"  {mode} round {round_index + 1}: real {median(slice_rates[0]):7.1f}  "
+                  f"ref {median(slice_rates[1]):7.1f}  ratio {median(pair_ratios):.3f}",
+                  file=sys.stderr)
+        ratios[mode] = median(mode_ratios)
     return rates, ratios
+
+
+def bench_clear(runner, rounds, seconds):
+    """The bare clear+swap loop, for scale."""
+    return [runner.frame_rate(["reference_loop", "clear"], False, warm=1.0, seconds=seconds)
+            for _ in range(rounds)]
 
 
 def bench_start(runner, rounds):
@@ -275,6 +320,9 @@ def bench_instructions_program(runner, seconds):
         finally:
             stop(process)
         total, top = own_instructions(out_file, "tembrolis")
+        if mode == "cube" and any("DrawFountain" in function for _, function in top):
+            print("  warning: Space did not reach the program; these are fountain frames",
+                  file=sys.stderr)
         for leftover in [out_file] + [f for f in os.listdir(os.path.dirname(out_file))
                                       if f.startswith(os.path.basename(out_file))]:
             path = os.path.join(os.path.dirname(out_file), leftover)
@@ -316,6 +364,7 @@ def main():
     parser.add_argument("bin_dir")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=3.0)
+    parser.add_argument("--slices", type=int, default=10)
     parser.add_argument("--threads", type=int, default=int(os.environ.get("LP_NUM_THREADS", "4")))
     parser.add_argument("--only", default="frames,start,instructions,decode")
     args = parser.parse_args()
@@ -332,7 +381,8 @@ def main():
     try:
         runner = Runner(bin_dir, server.display, args.threads) if server else None
         if "frames" in parts:
-            rates, ratios = bench_frames(runner, args.rounds, args.seconds)
+            rates, ratios = bench_frames(bin_dir, args.threads, args.rounds, args.slices)
+            rates["clear+swap"] = bench_clear(runner, args.rounds, args.seconds)
             for name, values in rates.items():
                 rows.append((f"frames/s {name} (median of {len(values)})",
                              f"{median(values):.0f}", "", ""))

@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgl1-mesa-dri)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3)
+    packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
 fi
 
 missing=()
