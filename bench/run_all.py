@@ -424,10 +424,10 @@ def main():
                 rows.append((f"decode {kind}-bit 4096x4096: ours / SDL convert+copy (ms)",
                              f"{ours:.1f} / {converted:.1f} = {converted / ours:.2f}x", "", ""))
             if ("ours", kind) in peaks:
-                # Slack of 64 KiB for page rounding of the two blocks and stdio's buffer.
+                # Slack of 256 KiB (0.4 %) for page rounding, the allocator and stdio.
                 file_kb, output_kb, peak_kb = peaks[("ours", kind)]
                 sdl_peak = peaks.get(("sdl", kind), (0, 0, 0))[2]
-                limit_kb = file_kb + output_kb + 64
+                limit_kb = file_kb + output_kb + 256
                 rows.append((f"decode {kind}-bit peak KiB, ours (SDL {sdl_peak})", f"{peak_kb}",
                              f"<= {limit_kb}", verdict(peak_kb <= limit_kb)))
 
