@@ -2,6 +2,7 @@
 // actually there, picks one row decoder for the picture and runs it per row.
 #include "bmp_rows.h"
 #include "picture_loader.h"
+#include "picture_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -238,8 +239,7 @@ Picture* DecodePicture(const unsigned char* data, std::size_t size) {
     const std::size_t rowBytes = static_cast<std::size_t>((width * 3 + 3) & ~std::int64_t{3});
     const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(rows);
     Picture* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
-    std::uint8_t* pixels = static_cast<std::uint8_t*>(runLengths ? std::calloc(totalBytes, 1)
-                                                                 : std::malloc(totalBytes));
+    std::uint8_t* pixels = AllocatePictureBytes(totalBytes, runLengths);
     if (picture == nullptr || pixels == nullptr) {
         std::free(picture);
         std::free(pixels);

@@ -1,6 +1,7 @@
 // LoadPicture and FreePicture: reads a regular file, bounded, and hands the
 // bytes to DecodePicture.
 #include "picture_loader.h"
+#include "picture_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,7 @@ Picture* LoadPicture(const char* fileName) {
         return nullptr;
     }
     const std::size_t size = static_cast<std::size_t>(fileSize);
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(size));
+    unsigned char* data = AllocatePictureBytes(size, false);
     const std::size_t got = data != nullptr ? std::fread(data, 1, size, file) : 0;
     std::fclose(file);
     Picture* picture = got == size ? DecodePicture(data, size) : nullptr;
