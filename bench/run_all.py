@@ -244,15 +244,20 @@ def bench_clear(runner, rounds, seconds):
 
 
 def bench_start(runner, rounds):
-    times = {"real": [], "bare": []}
+    """Exec to first present: the real program against a bare SDL GL window that
+    presents one cleared frame (the goal), and the reference loop's first scene
+    frame, which splits the difference into the scene's first GL work and the
+    shell's. Each round runs the three in turn, the order turned every round."""
+    commands = [("real", ["tembrolis"]), ("bare", ["reference_loop", "first"]),
+                ("scene", ["reference_loop", "fountain"])]
+    times = {name: [] for name, _ in commands}
     for round_index in range(rounds):
-        pair = [("real", ["tembrolis"]), ("bare", ["reference_loop", "first"])]
-        if round_index % 2 == 1:
-            pair.reverse()
-        for name, command in pair:
+        order = commands if round_index % 2 == 0 else list(reversed(commands))
+        for name, command in order:
             times[name].append(runner.first_frame_ms(command))
-            print(f"  round {round_index + 1}: start {name:5s} {times[name][-1]:7.1f} ms",
-                  file=sys.stderr)
+        print(f"  start round {round_index + 1}: " +
+              "  ".join(f"{name} {times[name][-1]:6.1f} ms" for name, _ in commands),
+              file=sys.stderr)
     ratio = median([real / bare for real, bare in zip(times["real"], times["bare"])])
     return times, ratio
 
@@ -390,8 +395,10 @@ def main():
                 rows.append((f"frame rate real/ref, {mode}", f"{ratio:.3f}", ">= 0.98",
                              verdict(ratio >= 0.98)))
         if "start" in parts:
-            times, ratio = bench_start(runner, args.rounds)
+            times, ratio = bench_start(runner, 3 * args.rounds)
             rows.append(("first frame, real (ms, median)", f"{median(times['real']):.1f}", "", ""))
+            rows.append(("first frame, reference loop's scene (ms, median)",
+                         f"{median(times['scene']):.1f}", "", ""))
             rows.append(("first frame, bare SDL GL (ms, median)",
                          f"{median(times['bare']):.1f}", "", ""))
             rows.append(("start-up real/bare", f"{ratio:.3f}", "<= 1.1", verdict(ratio <= 1.1)))
