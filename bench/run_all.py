@@ -186,12 +186,15 @@ def bench_frames(bin_dir, threads, rounds, slices):
              ("cube", ["reference_loop", "cube"], True)]
     rates = {}
     ratios = {}
+    round_ratios = {}
     for mode, reference, space in modes:
         rates["real " + mode] = []
         rates["ref " + mode] = []
         mode_ratios = []
         for round_index in range(rounds):
             servers = [Xvfb(), Xvfb()]
+            if round_index % 2 == 1:
+                servers.reverse()  # neither side keeps the first server started
             runners = [Runner(bin_dir, servers[0].display, threads),
                        Runner(bin_dir, servers[1].display, threads)]
             processes = []
@@ -230,10 +233,11 @@ def bench_frames(bin_dir, threads, rounds, slices):
             rates["ref " + mode] += slice_rates[1]
             pair_ratios = [real / ref for real, ref in zip(slice_rates[0], slice_rates[1])]
             mode_ratios += pair_ratios
+            round_ratios.setdefault(mode, []).append(median(pair_ratios))
             print(f"  {mode} round {round_index + 1}: real {median(slice_rates[0]):7.1f}  "
                   f"ref {median(slice_rates[1]):7.1f}  ratio {median(pair_ratios):.3f}",
                   file=sys.stderr)
-        ratios[mode] = median(mode_ratios)
+        ratios[mode] = (median(mode_ratios), min(round_ratios[mode]), max(round_ratios[mode]))
     return rates, ratios
 
 
@@ -367,7 +371,7 @@ def bench_decode(bin_dir, repetitions):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bin_dir")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=8)
     parser.add_argument("--seconds", type=float, default=3.0)
     parser.add_argument("--slices", type=int, default=10)
     parser.add_argument("--threads", type=int, default=int(os.environ.get("LP_NUM_THREADS", "4")))
@@ -391,9 +395,9 @@ def main():
             for name, values in rates.items():
                 rows.append((f"frames/s {name} (median of {len(values)})",
                              f"{median(values):.0f}", "", ""))
-            for mode, ratio in ratios.items():
-                rows.append((f"frame rate real/ref, {mode}", f"{ratio:.3f}", ">= 0.98",
-                             verdict(ratio >= 0.98)))
+            for mode, (ratio, lowest, highest) in ratios.items():
+                rows.append((f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
+                             f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
         if "start" in parts:
             times, ratio = bench_start(runner, 3 * args.rounds)
             rows.append(("first frame, real (ms, median)", f"{median(times['real']):.1f}", "", ""))
