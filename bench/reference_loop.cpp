@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
     }
     const char* mode = argv[1];
     const bool clearOnly = std::strcmp(mode, "clear") == 0 || std::strcmp(mode, "first") == 0;
+    // Our own handlers from the start: SDL's would turn a signal into an event
+    // that this loop never reads.
+    std::signal(SIGTERM, EndOnSignal);
+    std::signal(SIGINT, EndOnSignal);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return 1;
     }
@@ -64,8 +69,6 @@ int main(int argc, char** argv) {
         InitScene();
         sceneControls.showFountain = std::strcmp(mode, "cube") == 0 ? kStoredFalse : kStoredTrue;
     }
-    std::signal(SIGTERM, EndOnSignal);
-    std::signal(SIGINT, EndOnSignal);
     if (std::strcmp(mode, "first") == 0) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
