@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing) needs,
-# only those that are missing. Uses sudo when not run as root.
+# only those that are missing. Uses sudo when not run as root. --headless adds
+# what running the show on a virtual display needs (scripts/run.sh without a
+# display, scripts/screenshots.sh).
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
@@ -8,6 +10,11 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev lib
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
+    # The end-to-end tests' X probe, and the launcher check.
+    packages+=(libx11-dev libxss-dev libxfixes-dev desktop-file-utils)
+fi
+if [[ "${1:-}" == "--headless" ]]; then
+    packages+=(xvfb xauth xdotool x11-utils imagemagick python3)
 fi
 
 missing=()

@@ -667,6 +667,8 @@ def main():
             parser.error("--%s is required" % option.replace("_", "-"))
     if args.case not in CASES:
         parser.error("unknown case %r" % args.case)
+    for option in ("binary", "pictures", "probe", "pacer", "build_dir"):
+        setattr(args, option, os.path.abspath(getattr(args, option)))
     # llvmpipe starts a thread per core in every program; many cases run at once.
     os.environ.setdefault("LP_NUM_THREADS", "2")
     workdir = tempfile.mkdtemp(prefix="tembrolis-e2e-%s-" % args.case)
