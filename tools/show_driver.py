@@ -202,13 +202,18 @@ def focus(display, window):
                      "windowfocus", "--sync", str(window)])
 
 
-def press(display, window, *keys, delay_ms=60):
-    """Presses and releases keys through XTEST, after focusing the window.
-    Keys are never sent with --window: when a key ends the program or closes
-    a box, its release would go to a window that no longer exists and the X
-    server would keep the key down for the next program."""
+def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
+    """Presses and releases keys through XTEST, after focusing the window, each
+    held for a while: the show looks at keys once per frame, and a press and
+    release that both fall between two frames do nothing. Keys are never sent
+    with --window: when a key ends the program or closes a box, its release
+    would go to a window that no longer exists and the X server would keep the
+    key down for the next program."""
     focus(display, window)
-    x_tool(display, ["xdotool", "key", "--delay", str(delay_ms)] + list(keys))
+    chain = []
+    for key in keys:
+        chain += ["keydown", key, "sleep", str(hold_s), "keyup", key, "sleep", str(gap_s)]
+    x_tool(display, ["xdotool"] + chain)
 
 
 def hold(display, window, key, seconds):

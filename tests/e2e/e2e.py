@@ -81,13 +81,17 @@ class Fixture:
         self.processes.append(self.show)
         return self.show
 
-    def frames(self):
+    def counters(self):
+        """(frames drawn, bytes on the heap) as the preloaded pacer counts them."""
         try:
             with open(self.counter_path, "rb") as counter:
-                data = counter.read(8)
+                data = counter.read(16)
         except FileNotFoundError:
-            return 0
-        return struct.unpack("<Q", data)[0] if len(data) == 8 else 0
+            return 0, 0
+        return struct.unpack("<QQ", data) if len(data) == 16 else (0, 0)
+
+    def frames(self):
+        return self.counters()[0]
 
     def wait_frames(self, count, timeout=30):
         deadline = time.monotonic() + timeout
@@ -111,8 +115,8 @@ class Fixture:
         check(after == self.mode_before,
               "the screen mode changed from %s to %s" % (self.mode_before, after))
 
-    def quit_with_escape(self, window):
-        sd.press(self.display, window, "Escape")
+    def quit_with_escape(self, window, hold_s=0.08):
+        sd.press(self.display, window, "Escape", hold_s=hold_s)
         self.expect_exit(0, what="the show after Esc")
         self.expect_mode_unchanged()
 
@@ -340,7 +344,8 @@ def case_space(fx):
 
 def case_particle_size(fx):
     """Keypad + grows the particles (more lit screen), keypad - shrinks them;
-    the main keyboard's + and - do nothing."""
+    the main keyboard's + and - do nothing. Ten presses of + take the half size
+    from 1.5 to 2.5, twenty of - then down to 0.5."""
     write_flat_pictures(fx.workdir)
     fx.screen(640, 480)
     window = sd.find_show_window(fx.display, fx.start())
@@ -353,15 +358,18 @@ def case_particle_size(fx):
     check(0.8 * base < main_keys < 1.25 * base,
           "the main keyboard's + and - changed the fountain (lit %.4f, was %.4f)"
           % (main_keys, base))
-    sd.press(fx.display, window, *(["KP_Add"] * 5))
+    sd.press(fx.display, window, *(["KP_Add"] * 10))
     time.sleep(0.3)
     grown = mean_lit(fx, stage)
-    check(grown > 1.25 * base, "keypad + did not grow the particles (lit %.4f, was %.4f)"
+    check(grown > 1.4 * base, "keypad + did not grow the particles (lit %.4f, was %.4f)"
           % (grown, base))
-    sd.press(fx.display, window, *(["KP_Subtract"] * 10))
+    sd.press(fx.display, window, *(["KP_Subtract"] * 20))
     time.sleep(0.3)
     shrunk = mean_lit(fx, stage)
-    check(shrunk < 0.8 * base, "keypad - did not shrink the particles (lit %.4f, was %.4f)"
+    print("lit share below the banner: %.4f at the start, %.4f after the main keyboard's "
+          "+ and -, %.4f after keypad + x10, %.4f after keypad - x20"
+          % (base, main_keys, grown, shrunk))
+    check(shrunk < 0.6 * base, "keypad - did not shrink the particles (lit %.4f, was %.4f)"
           % (shrunk, base))
     fx.quit_with_escape(window)
 
@@ -398,7 +406,7 @@ def case_spin(fx):
     fx.screen(640, 480)
     frame_us = 40000  # 25 frames a second
     window = sd.find_show_window(fx.display, fx.start(frame_delay_us=frame_us))
-    sd.press(fx.display, window, "space", delay_ms=150)
+    sd.press(fx.display, window, "space", hold_s=0.2)
     fx.wait_frames(fx.frames() + 5)
     turning = motion(fx)
     check(turning > 0.05, "the cube does not turn at its start speeds (%.3f)" % turning)
@@ -406,6 +414,8 @@ def case_spin(fx):
     up = hold_for_passes(fx, window, "Up", 40, frame_us / 1e6)
     left = hold_for_passes(fx, window, "Left", 60, frame_us / 1e6)
     resting = motion(fx)
+    print("spin: changing share %.3f at the start, %.3f after Up %d and Left %d passes"
+          % (turning, resting, up, left))
     check(resting < 0.4 * turning,
           "Up and Left (%d and %d passes) did not slow the cube (%.3f, was %.3f)"
           % (up, left, resting, turning))
@@ -414,7 +424,7 @@ def case_spin(fx):
     check(again > 2 * resting and again > 0.03,
           "Down (%d passes) did not set the cube turning (%.3f, resting %.3f)"
           % (down, again, resting))
-    fx.quit_with_escape(window)
+    fx.quit_with_escape(window, hold_s=0.3)
 
 
 def write_checker_bmp(path, width, height):
@@ -551,33 +561,44 @@ def rss_kib(pid):
 
 
 def case_long_run(fx):
-    """Tens of thousands of frames in both scenes: the memory stays flat."""
+    """Tens of thousands of frames in both scenes: the memory stays flat. The
+    measure is the heap's live bytes, counted by malloc itself (the pacer
+    records them): the resident size moves by a few megabytes with the software
+    renderer's pools and heap fragmentation, and is only bounded loosely. The
+    libraries below the show take about a megabyte once, some 15 to 25 seconds
+    into a run, so the flat stretch is judged from 30 seconds on."""
     copy_default_pictures(fx.args, fx.workdir)
     fx.screen(640, 480)
     show = fx.start(count_frames=True)
+    started = time.monotonic()
     window = sd.find_show_window(fx.display, show)
-    warm_up, target = 3000, 30000
-    fx.wait_frames(warm_up, timeout=40)
-    samples = [(fx.frames(), rss_kib(show.pid))]
-    deadline = time.monotonic() + 60
+    fx.wait_frames(3000, timeout=40)
+    samples = []  # (seconds since start, frames, resident KiB, heap bytes)
     next_switch = time.monotonic() + 5
-    while fx.frames() < target and time.monotonic() < deadline:
+    while True:
+        frames, heap = fx.counters()
+        elapsed = time.monotonic() - started
+        samples.append((elapsed, frames, rss_kib(show.pid), heap))
+        if (frames >= 30000 and elapsed >= 45) or elapsed >= 80:
+            break
         check(show.poll() is None, "the show ended during the long run")
         time.sleep(0.5)
-        samples.append((fx.frames(), rss_kib(show.pid)))
         if time.monotonic() > next_switch:
             sd.press(fx.display, window, "space")
             next_switch += 5
-    frames = fx.frames()
-    check(frames >= 20000, "only %d frames in the long run" % frames)
-    start_rss = samples[0][1]
-    peak = max(rss for _, rss in samples)
-    growth = samples[-1][1] - start_rss
-    print("long run: %d frames, RSS %d KiB after %d frames, %d KiB at the end, peak %d KiB"
-          % (frames, start_rss, samples[0][0], samples[-1][1], peak))
-    check(growth < 1024 and peak - start_rss < 2048,
-          "RSS grew by %d KiB (peak +%d KiB) over %d frames" % (growth, peak - start_rss,
-                                                                 frames - samples[0][0]))
+    first, last = samples[0], samples[-1]
+    late = next(s for s in samples if s[0] >= 30)
+    print("long run: %d frames in %.0f s; heap %d KiB at %d frames, %d KiB at %d, %d KiB at "
+          "the end; resident %d KiB, then %d KiB"
+          % (last[1], last[0], first[3] // 1024, first[1], late[3] // 1024, late[1],
+             last[3] // 1024, first[2], last[2]))
+    check(last[1] >= 20000, "only %d frames in the long run" % last[1])
+    check(last[3] - late[3] < 96 * 1024, "the heap grew by %d bytes over the last %d frames"
+          % (last[3] - late[3], last[1] - late[1]))
+    check(last[3] - first[3] < 4 * 1024 * 1024, "the heap grew by %d KiB over %d frames"
+          % ((last[3] - first[3]) // 1024, last[1] - first[1]))
+    check(last[2] - first[2] < 32 * 1024, "the resident size grew by %d KiB"
+          % (last[2] - first[2]))
     fx.quit_with_escape(window)
 
 
