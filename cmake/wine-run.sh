@@ -6,7 +6,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/../build/wine-prefix}"
-export WINEDEBUG=-all
+export WINEDEBUG="${WINEDEBUG:--all}"
 # No .NET or HTML engine: nothing here needs them and their installers would
 # ask for downloads.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing) needs,
-# only those that are missing. Uses sudo when not run as root.
+# only those that are missing. With --windows: what cross-building the Windows
+# programs and running them under Wine on Xvfb needs. Uses sudo when not root.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
           libegl-dev)
-if [[ "${1:-}" == "--test" ]]; then
+windows=0
+recommends=(--no-install-recommends)
+if [[ "${1:-}" == "--windows" ]]; then
+    # The 32-bit program runs under Wine's 32-bit half, from the i386 archive.
+    # Wine finds its X11 and OpenGL libraries through its recommendations.
+    windows=1
+    recommends=()
+    packages=(cmake ninja-build g++ mingw-w64 googletest wine wine64 wine32:i386 xvfb xauth
+              xdotool x11-utils imagemagick python3)
+elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
 fi
@@ -22,5 +32,8 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [[ $windows -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -q >/dev/null
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}" >/dev/null
