@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing) needs,
-# only those that are missing. With --windows: what cross-building the Windows
-# programs and running them under Wine on Xvfb needs. Uses sudo when not root.
+# only those that are missing. With --windows-build: what cross-building the
+# Windows programs needs; with --windows: that and what running them under Wine
+# on Xvfb needs. Uses sudo when not root.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
           libegl-dev)
 windows=0
 recommends=(--no-install-recommends)
-if [[ "${1:-}" == "--windows" ]]; then
+if [[ "${1:-}" == "--windows-build" ]]; then
+    packages=(cmake ninja-build g++ mingw-w64 googletest)
+elif [[ "${1:-}" == "--windows" ]]; then
     # The 32-bit program runs under Wine's 32-bit half, from the i386 archive.
     # Wine finds its X11 and OpenGL libraries through its recommendations.
     windows=1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, then the
-# suite in a debug build and again under AddressSanitizer and UBSan.
+# suite in a debug build and again under AddressSanitizer and UBSan, then the
+# Windows builds with their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,5 @@ for preset in debug asan; do
     echo "== $preset: tests"
     ctest --preset "$preset" -j "$jobs"
 done
+
+scripts/test-windows.sh
