@@ -21,6 +21,8 @@ elif [[ "${1:-}" == "--windows" ]]; then
 elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
+    # The software renderer that the offscreen scene tests draw with.
+    packages+=(libgl1-mesa-dri)
 fi
 
 missing=()

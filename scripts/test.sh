@@ -15,5 +15,5 @@ for preset in debug asan; do
     echo "== $preset: tests"
     ctest --preset "$preset" -j "$jobs"
 done
-
+scripts/fuzz.sh 60 # the picture decoder under libFuzzer, a minute
 scripts/test-windows.sh
