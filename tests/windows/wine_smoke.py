@@ -24,6 +24,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -129,13 +130,14 @@ class Screen:
             subprocess.run(["/usr/bin/convert", "-size", "%dx%d" % (self.width, self.height),
                             "-depth", "8", "rgb:-", path], input=self.last_shot, timeout=20)
 
-    def lit(self, raw, x0, y0, x1, y1):
-        """Fraction of lit pixels in the rectangle [x0, x1) x [y0, y1)."""
+    def lit(self, raw, x0, y0, x1, y1, channels=(0, 1, 2)):
+        """Fraction of pixels in the rectangle [x0, x1) x [y0, y1) with any of
+        the given channels (0 red, 1 green, 2 blue) lit."""
         lit = 0
         for y in range(y0, y1):
             row = raw[(y * self.width + x0) * 3:(y * self.width + x1) * 3].translate(LIT_TABLE)
             bits = 0
-            for channel in range(3):
+            for channel in channels:
                 bits |= int.from_bytes(row[channel::3], "big")
             lit += bin(bits).count("1")
         return lit / float((x1 - x0) * (y1 - y0))
@@ -252,16 +254,33 @@ def settled(screen, what, predicate):
     check(all(predicate(s) for s in shots(screen)), what + " does not last")
 
 
-# Fullscreen at 640 x 480: the view's vertical half-extent at the scene's depth
-# is 35 * tan(22.5 deg) = 14.5 units, so the cube (centre y = -2.5, corners at
-# most 10.4 units from it) stays within screen rows 108..453, while falling
-# particles reach the bottom rows.
-BOTTOM_ROWS = (0, 458, 640, 480)
-CUBE_CENTRE = (300, 262, 340, 302)
-BELOW_BANNER = (0, 170, 640, 480)
+def write_bmp(path, red, green, blue, side=64):
+    """A plain one-colour 24-bit BMP, bottom-up, rows already 4-byte aligned."""
+    pixels = bytes((blue, green, red)) * (side * side)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as bmp:
+        bmp.write(header + info + pixels)
 
 
-def case_fullscreen_draws_and_keys(screen, exe, folder, log):
+def folder_with_pictures(exe, log, pictures):
+    """A fresh folder with a copy of the .exe and the given pictures."""
+    folder = tempfile.mkdtemp(prefix="run-", dir=os.path.dirname(log))
+    shutil.copy(exe, folder)
+    for name, source in pictures.items():
+        if isinstance(source, tuple):
+            write_bmp(os.path.join(folder, name), *source)
+        else:
+            shutil.copy(source, os.path.join(folder, name))
+    return os.path.join(folder, os.path.basename(exe)), folder
+
+
+RED = 0
+BLUE = 2
+BELOW_BANNER = (0, 170, 640, 480)  # fullscreen rows under the banner's lower edge (row 157)
+
+
+def case_fullscreen_draws(screen, exe, folder, log):
     program = Program(screen, exe, folder, log)
     try:
         window = screen.window(TITLE, program)
@@ -269,34 +288,48 @@ def case_fullscreen_draws_and_keys(screen, exe, folder, log):
               "the window is not fullscreen: %s" % (screen.geometry(window),))
         wait_for_frames(screen, program, 0, 0, 640, 480)
         check(not screen.find_windows(QUESTION_CAPTION), "the fullscreen question came up")
+        screen.press(window, "Escape")
+        code = program.exit_code()
+        check(code == 0, "Esc ended with %d" % code)
+        check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
+    finally:
+        program.stop()
 
-        # Space: the cube replaces the fountain, and a second press brings it back.
-        fountain = shots(screen)
-        check(max(screen.lit(s, *BOTTOM_ROWS) for s in fountain) > 0.002,
-              "no particles fall through the bottom rows")
-        screen.press(window, "space")
-        is_cube = lambda s: screen.lit(s, *BOTTOM_ROWS) == 0 and screen.lit(s, *CUBE_CENTRE) > 0.9
-        settled(screen, "the cube after Space", is_cube)
-        screen.press(window, "space")
-        back = shots(screen)
-        check(max(screen.lit(s, *BOTTOM_ROWS) for s in back) > 0.002,
-              "a second Space does not bring the fountain back")
 
-        # Keypad - fifteen times takes the particle size to almost 0, keypad +
-        # fifteen times brings it back to almost 1.5.
-        before = sum(screen.lit(s, *BELOW_BANNER) for s in back) / len(back)
+def case_keys_act(screen, exe, folder, log):
+    # Pictures in pure colours tell the modes apart whatever the default
+    # pictures look like: red particles, a green banner, a blue cube.
+    exe, folder = folder_with_pictures(exe, log, {"zil3.bmp": (255, 0, 0),
+                                                  "Ombrel.bmp": (0, 255, 0),
+                                                  "zillogo.bmp": (0, 0, 255)})
+    program = Program(screen, exe, folder, log)
+    try:
+        window = screen.window(TITLE, program)
+        wait_for_frames(screen, program, 0, 0, 640, 480)
+        red = lambda s: screen.lit(s, *BELOW_BANNER, channels=(RED,))
+        blue = lambda s: screen.lit(s, *BELOW_BANNER, channels=(BLUE,))
+        fountain = lambda s: red(s) > 0.01 and blue(s) == 0
+        settled(screen, "the fountain at start", fountain)
+
+        # Space: the cube replaces the fountain; a second press brings it back.
+        screen.press(window, "space")
+        settled(screen, "the cube after Space", lambda s: blue(s) > 0.1 and red(s) == 0)
+        screen.press(window, "space")
+        settled(screen, "the fountain after a second Space", fountain)
+
+        # Keypad - fifteen times takes the particle size from 1.5 to almost 0;
+        # keypad + fifteen times brings it back to almost 1.5.
+        before = sum(red(s) for s in shots(screen)) / 5
         screen.press(window, "KP_Subtract", 15)
-        settled(screen, "particles shrunk away by keypad -",
-                lambda s: screen.lit(s, *BELOW_BANNER) < 0.1 * before)
+        settled(screen, "the particles shrunk away by keypad -", lambda s: red(s) < 0.1 * before)
         screen.press(window, "KP_Add", 15)
-        grown = sum(screen.lit(s, *BELOW_BANNER) for s in shots(screen)) / 5
+        grown = sum(red(s) for s in shots(screen)) / 5
         check(grown > 0.5 * before, "keypad + does not grow the particles (%.4f of %.4f lit)"
               % (grown, before))
 
         screen.press(window, "Escape")
         code = program.exit_code()
         check(code == 0, "Esc ended with %d" % code)
-        check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
     finally:
         program.stop()
 
@@ -314,11 +347,10 @@ def case_close_request(screen, exe, folder, log):
 
 
 def case_missing_picture(screen, exe, folder, log):
-    lacking = tempfile.mkdtemp(prefix="lacking-", dir=os.path.dirname(log))
-    shutil.copy(exe, lacking)
-    for picture in PICTURES[1:]:  # zil3.bmp, the first one loaded, is missing
-        shutil.copy(os.path.join(folder, picture), lacking)
-    program = Program(screen, os.path.join(lacking, os.path.basename(exe)), lacking, log)
+    # zil3.bmp, the first picture loaded, is missing.
+    exe, folder = folder_with_pictures(exe, log, {name: os.path.join(folder, name)
+                                                  for name in PICTURES[1:]})
+    program = Program(screen, exe, folder, log)
     try:
         code = program.exit_code()
         check(code == 1, "a missing picture ended with %d" % code)
@@ -367,8 +399,8 @@ def case_question_no_closes(screen, exe, folder, log):
 
 SCREENS = [
     ((640, 480, 24), [
-        ("starts fullscreen, draws; Space, keypad -/+ act; Esc ends with 0",
-         case_fullscreen_draws_and_keys),
+        ("starts fullscreen and draws the banner; Esc ends with 0", case_fullscreen_draws),
+        ("Space switches fountain and cube; keypad - and + act", case_keys_act),
         ("a close request ends with 0", case_close_request),
         ("a missing picture ends with 1", case_missing_picture),
     ]),
