@@ -278,6 +278,7 @@ def folder_with_pictures(exe, log, pictures):
 RED = 0
 BLUE = 2
 BELOW_BANNER = (0, 170, 640, 480)  # fullscreen rows under the banner's lower edge (row 157)
+CAPTION_STRIP = (4, 4, 150, 18)  # a window's caption bar; left of the banner in fullscreen
 
 
 def case_fullscreen_draws(screen, exe, folder, log):
@@ -288,6 +289,8 @@ def case_fullscreen_draws(screen, exe, folder, log):
               "the window is not fullscreen: %s" % (screen.geometry(window),))
         wait_for_frames(screen, program, 0, 0, 640, 480)
         check(not screen.find_windows(QUESTION_CAPTION), "the fullscreen question came up")
+        check(screen.lit(screen.shot(), *CAPTION_STRIP) < 0.05,
+              "the fullscreen window has a caption bar")
         screen.press(window, "Escape")
         code = program.exit_code()
         check(code == 0, "Esc ended with %d" % code)
@@ -373,8 +376,9 @@ def case_question_yes_runs_windowed(screen, exe, folder, log):
         x, y, width, height = screen.geometry(window)
         check((width, height) == (640, 480), "the window is %dx%d" % (width, height))
         wait_for_frames(screen, program, x, y, width, height)
-        outside = screen.lit(screen.shot(), 700, 0, 1024, 768)
-        check(outside == 0, "the screen beside the window is not dark")
+        shot = screen.shot()
+        check(screen.lit(shot, *CAPTION_STRIP) > 0.9, "the window has no caption bar")
+        check(screen.lit(shot, 700, 0, 1024, 768) == 0, "the screen beside the window is not dark")
         screen.press(window, "Escape")
         code = program.exit_code()
         check(code == 0, "Esc ended with %d" % code)
