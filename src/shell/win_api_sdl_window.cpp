@@ -330,6 +330,7 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     int clientHeight = 0;
     if (window->live) {
         ClientSize(window, &clientWidth, &clientHeight);
+        window->reportedWidth = -1; // showing always reports the size
         LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
     }
     if (window->live) {

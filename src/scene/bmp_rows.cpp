@@ -1,0 +1,134 @@
+// Row decoders for uncompressed BMP pixel data. Each handles one pixel layout,
+// so the format is decided once per picture and never inside a row.
+#include "bmp_rows.h"
+
+#include <cstring>
+
+namespace {
+
+void PutPaletteEntry(std::uint8_t* target, const PixelTables& tables, unsigned index) {
+    std::memcpy(target, tables.palette[index], 3);
+}
+
+std::uint32_t Widen(const ChannelMask& channel, std::uint32_t pixel) {
+    const std::uint64_t value = (pixel & channel.mask) >> channel.shift;
+    const std::uint64_t max = channel.max;
+    return static_cast<std::uint32_t>((value * 510 + max) / (2 * max));
+}
+
+template <int bytes> std::uint32_t ReadPixel(const std::uint8_t* source) {
+    std::uint32_t pixel = 0;
+    for (int i = 0; i < bytes; ++i) {
+        pixel |= static_cast<std::uint32_t>(source[i]) << (8 * i);
+    }
+    return pixel;
+}
+
+template <int bytes>
+void DecodeNarrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                  const PixelTables& tables) {
+    const ChannelMask& red = tables.channels[0];
+    const ChannelMask& green = tables.channels[1];
+    const ChannelMask& blue = tables.channels[2];
+    for (std::int32_t x = 0; x < width; ++x, source += bytes, target += 3) {
+        const std::uint32_t pixel = ReadPixel<bytes>(source);
+        target[0] = red.scaled[(pixel & red.mask) >> red.shift];
+        target[1] = green.scaled[(pixel & green.mask) >> green.shift];
+        target[2] = blue.scaled[(pixel & blue.mask) >> blue.shift];
+    }
+}
+
+template <int bytes>
+void DecodeWide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                const PixelTables& tables) {
+    for (std::int32_t x = 0; x < width; ++x, source += bytes, target += 3) {
+        const std::uint32_t pixel = ReadPixel<bytes>(source);
+        target[0] = static_cast<std::uint8_t>(Widen(tables.channels[0], pixel));
+        target[1] = static_cast<std::uint8_t>(Widen(tables.channels[1], pixel));
+        target[2] = static_cast<std::uint8_t>(Widen(tables.channels[2], pixel));
+    }
+}
+
+} // namespace
+
+void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                const PixelTables& tables) {
+    for (std::int32_t x = 0; x < width; ++x, target += 3) {
+        PutPaletteEntry(target, tables, (source[x >> 3] >> (7 - (x & 7))) & 1u);
+    }
+}
+
+void DecodeRow4(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                const PixelTables& tables) {
+    for (std::int32_t x = 0; x < width; ++x, target += 3) {
+        PutPaletteEntry(target, tables, (source[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 15u);
+    }
+}
+
+void DecodeRow8(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                const PixelTables& tables) {
+    for (std::int32_t x = 0; x < width; ++x, target += 3) {
+        PutPaletteEntry(target, tables, source[x]);
+    }
+}
+
+void DecodeRow16Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                       const PixelTables& tables) {
+    DecodeNarrow<2>(source, target, width, tables);
+}
+
+void DecodeRow16Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                     const PixelTables& tables) {
+    DecodeWide<2>(source, target, width, tables);
+}
+
+void DecodeRow24(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                 const PixelTables& /*tables*/) {
+    for (std::int32_t x = 0; x < width; ++x, source += 3, target += 3) {
+        target[0] = source[2];
+        target[1] = source[1];
+        target[2] = source[0];
+    }
+}
+
+void DecodeRow32(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                 const PixelTables& /*tables*/) {
+    for (std::int32_t x = 0; x < width; ++x, source += 4, target += 3) {
+        target[0] = source[2];
+        target[1] = source[1];
+        target[2] = source[0];
+    }
+}
+
+void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                       const PixelTables& tables) {
+    DecodeNarrow<4>(source, target, width, tables);
+}
+
+void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+                     const PixelTables& tables) {
+    DecodeWide<4>(source, target, width, tables);
+}
+
+bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
+    if (mask == 0 || (bitCount == 16 && mask > 0xFFFFu)) {
+        return false;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) {
+        ++shift;
+    }
+    const std::uint32_t max = mask >> shift;
+    if ((max & (max + 1u)) != 0) { // not one run of ones (all 32 bits wrap to 0: fine)
+        return false;
+    }
+    channel.mask = mask;
+    channel.shift = shift;
+    channel.max = max;
+    if (max < 256) {
+        for (std::uint32_t value = 0; value <= max; ++value) {
+            channel.scaled[value] = static_cast<std::uint8_t>((value * 510 + max) / (2 * max));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+// Every variant picture decodes to exactly the pixels it was written with, in
+// the layout OpenGL reads: bottom row first, rows padded to 4 bytes with zeros.
+#include "picture_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VariantDecode : public testing::TestWithParam<VariantFixture> {};
+
+TEST_P(VariantDecode, GivesThePixelsWritten) {
+    const VariantFixture& fixture = GetParam();
+    Picture* picture = DecodePicture(fixture.file.data(), fixture.file.size());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->width, fixture.width);
+    ASSERT_EQ(picture->height, fixture.height);
+    int wrong = 0;
+    for (int y = 0; y < fixture.height && wrong < 5; ++y) {
+        for (int x = 0; x < fixture.width && wrong < 5; ++x) {
+            const Colour want = fixture.expected[static_cast<std::size_t>(y) * fixture.width + x];
+            const Colour got = DecodedPixel(*picture, x, y);
+            if (got.red != want.red || got.green != want.green || got.blue != want.blue) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << " from top): got " << +got.red
+                              << "," << +got.green << "," << +got.blue << " want " << +want.red
+                              << "," << +want.green << "," << +want.blue;
+                ++wrong;
+            }
+        }
+    }
+    const std::size_t rowBytes = DecodedRowBytes(*picture);
+    for (int row = 0; row < picture->height; ++row) {
+        for (std::size_t i = static_cast<std::size_t>(picture->width) * 3; i < rowBytes; ++i) {
+            EXPECT_EQ(picture->pixels[row * rowBytes + i], 0) << "padding of row " << row;
+        }
+    }
+    FreePicture(picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVariants, VariantDecode, testing::ValuesIn(MakeVariantFixtures()),
+                         [](const testing::TestParamInfo<VariantFixture>& param) {
+                             return param.param.name;
+                         });
+
+// The pixel cap: 2^25 pixels decode, one row more does not. 1-bit pictures keep
+// the files small.
+TEST(PictureCap, AllowsTwoTo25PixelsAndNoMore) {
+    for (const int rows : {4096, 4097}) {
+        BmpSpec spec;
+        spec.width = 8192;
+        spec.height = rows;
+        spec.bitCount = 1;
+        spec.palette = {Colour{0, 0, 0}, Colour{255, 255, 255}};
+        spec.pixelData.assign(static_cast<std::size_t>(8192 / 8) * rows, 0x80);
+        const std::vector<std::uint8_t> file = WriteBmp(spec);
+        Picture* picture = DecodePicture(file.data(), file.size());
+        if (rows == 4096) {
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(DecodedPixel(*picture, 0, 0).red, 255);
+            EXPECT_EQ(DecodedPixel(*picture, 8191, 4095).red, 0);
+        } else {
+            EXPECT_EQ(picture, nullptr);
+        }
+        FreePicture(picture);
+    }
+}
+
+} // namespace

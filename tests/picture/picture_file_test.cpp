@@ -1,0 +1,62 @@
+// LoadPicture on the file system: only a complete regular BMP file loads.
+#include "picture_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PictureFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("tembrolis_picture_" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = (folder / name).string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        if (file != nullptr) {
+            if (!bytes.empty()) {
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+            }
+            std::fclose(file);
+        }
+        return path;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PictureFile, AGoodFileLoads) {
+    const VariantFixture fixture = MakeVariantFixtures().front();
+    Picture* picture = LoadPicture(Write("good.bmp", fixture.file).c_str());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, fixture.width);
+    EXPECT_EQ(picture->height, fixture.height);
+    FreePicture(picture);
+}
+
+TEST_F(PictureFile, MissingEmptyCutAndDirectoryDoNotLoad) {
+    std::vector<std::uint8_t> cut = MakeVariantFixtures().front().file;
+    cut.resize(cut.size() / 2);
+    const std::string paths[] = {(folder / "missing.bmp").string(), Write("empty.bmp", {}),
+                                 Write("cut.bmp", cut), folder.string()};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(LoadPicture(path.c_str()), nullptr);
+    }
+    EXPECT_EQ(LoadPicture(nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// Helpers shared by the picture tests: reading a decoded picture back top row
+// first, and patching fields of a BMP file held in memory.
+#pragma once
+
+#include "bmp_variants.h"
+#include "picture_loader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The decoded rows are bottom row first, each padded to 4 bytes.
+inline std::size_t DecodedRowBytes(const Picture& picture) {
+    return (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
+}
+
+inline Colour DecodedPixel(const Picture& picture, int x, int yFromTop) {
+    const std::size_t row = static_cast<std::size_t>(picture.height - 1 - yFromTop);
+    const unsigned char* p = picture.pixels + row * DecodedRowBytes(picture) + x * 3;
+    return Colour{p[0], p[1], p[2]};
+}
+
+inline void Patch(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
