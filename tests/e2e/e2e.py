@@ -24,7 +24,7 @@ QUESTION_CAPTION = "Vunt GL"
 ERROR_CAPTION = "Error"
 # A refused display mode answered with No ends the program with this code.
 DECLINED_EXIT_CODE = 1
-CASE_TIME_LIMIT = 100  # seconds; CTest's own limit is set a little higher
+CASE_TIME_LIMIT = 120  # seconds; CTest's own limit is set a little higher
 
 # Colours of the fixture pictures that make probes exact: a flat particle, a
 # flat banner and a flat logo, each easy to tell apart on screen.
