@@ -18,7 +18,6 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 TITLE = "Tembrolis Ombrel2001"
@@ -216,16 +215,6 @@ def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
     x_tool(display, ["xdotool"] + chain)
 
 
-def hold(display, window, key, seconds):
-    """Holds a key down for a while (auto-repeat runs), then releases it."""
-    focus(display, window)
-    x_tool(display, ["xdotool", "keydown", key])
-    try:
-        time.sleep(seconds)
-    finally:
-        x_tool(display, ["xdotool", "keyup", key])
-
-
 # ---------------------------------------------------------------- pictures
 
 
@@ -252,12 +241,6 @@ def parse_ppm(data):
     if len(pixels) != width * height * 3:
         raise DriverError("short PPM picture")
     return (width, height, pixels)
-
-
-def pixel(image, x, y):
-    width, _, pixels = image
-    offset = (y * width + x) * 3
-    return tuple(pixels[offset:offset + 3])
 
 
 def region_stats(image, left, top, right, bottom, threshold=40):

@@ -130,22 +130,31 @@ def copy_default_pictures(args, folder):
         shutil.copy(os.path.join(args.pictures, name), os.path.join(folder, name))
 
 
-def write_bmp(path, width, height, rgb):
-    """A flat 24-bit bottom-up BMP."""
-    row = bytes((rgb[2], rgb[1], rgb[0])) * width
-    row += b"\0" * ((4 - len(row) % 4) % 4)
-    pixels = row * height
+def write_bmp(path, width, height, colour_at):
+    """A 24-bit bottom-up BMP; colour_at(x, y) gives each pixel's (r, g, b)."""
+    pixels = bytearray()
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = colour_at(x, y)
+            row += bytes((b, g, r))
+        row += b"\0" * ((4 - len(row) % 4) % 4)
+        pixels += row
     header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835,
                        0, 0)
     with open(path, "wb") as out:
-        out.write(header + info + pixels)
+        out.write(header + info + bytes(pixels))
 
 
-def write_flat_pictures(folder):
-    write_bmp(os.path.join(folder, "zil3.bmp"), 32, 32, PARTICLE_RGB)
-    write_bmp(os.path.join(folder, "Ombrel.bmp"), 64, 32, BANNER_RGB)
-    write_bmp(os.path.join(folder, "zillogo.bmp"), 64, 64, LOGO_RGB)
+def flat(rgb):
+    return lambda x, y: rgb
+
+
+def write_flat_pictures(folder, logo=None):
+    write_bmp(os.path.join(folder, "zil3.bmp"), 32, 32, flat(PARTICLE_RGB))
+    write_bmp(os.path.join(folder, "Ombrel.bmp"), 64, 32, flat(BANNER_RGB))
+    write_bmp(os.path.join(folder, "zillogo.bmp"), 64, 64, logo or flat(LOGO_RGB))
 
 
 # ------------------------------------------------------------------ probes
@@ -399,10 +408,9 @@ def hold_for_passes(fx, window, key, passes, frame_seconds):
 def case_spin(fx):
     """The arrows change the cube's spin: Up and Left held long enough bring it
     almost to rest, Down sets it turning again."""
-    write_bmp(os.path.join(fx.workdir, "zil3.bmp"), 32, 32, PARTICLE_RGB)
-    write_bmp(os.path.join(fx.workdir, "Ombrel.bmp"), 64, 32, BANNER_RGB)
-    logo = os.path.join(fx.workdir, "zillogo.bmp")
-    write_checker_bmp(logo, 64, 64)
+    # A logo of squares, so that turning shows inside each face too.
+    write_flat_pictures(fx.workdir, logo=lambda x, y: LOGO_RGB if (x // 8 + y // 8) % 2
+                        else (230, 230, 230))
     fx.screen(640, 480)
     frame_us = 40000  # 25 frames a second
     window = sd.find_show_window(fx.display, fx.start(frame_delay_us=frame_us))
@@ -425,24 +433,6 @@ def case_spin(fx):
           "Down (%d passes) did not set the cube turning (%.3f, resting %.3f)"
           % (down, again, resting))
     fx.quit_with_escape(window, hold_s=0.3)
-
-
-def write_checker_bmp(path, width, height):
-    """A logo of coloured squares, so that turning shows inside each face."""
-    row_bytes = bytearray()
-    pixels = bytearray()
-    for y in range(height):
-        row_bytes = bytearray()
-        for x in range(width):
-            on = ((x // 8) + (y // 8)) % 2 == 0
-            rgb = LOGO_RGB if on else (230, 230, 230)
-            row_bytes += bytes((rgb[2], rgb[1], rgb[0]))
-        pixels += row_bytes
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835,
-                       0, 0)
-    with open(path, "wb") as out:
-        out.write(header + info + bytes(pixels))
 
 
 def case_close(fx):
