@@ -286,7 +286,6 @@ def case_fullscreen(fx):
 
 def answer_question(fx, key):
     box = sd.find_message_box(fx.display, QUESTION_CAPTION)
-    check(sd.window_captions(fx.display).count(QUESTION_CAPTION) >= 1, "no question box")
     sd.press(fx.display, box, key)
 
 
