@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing; with
-# --bench, benchmarking) needs, only those that are missing. Uses sudo when not
-# run as root.
+# Installs the Debian packages that building (and, with --test, testing) needs,
+# only those that are missing. With --windows-build: what cross-building the
+# Windows programs needs; with --windows: that and what running them under Wine
+# on Xvfb needs; with --headless: what running the show on a virtual display
+# needs (scripts/run.sh without a display, scripts/screenshots.sh); with
+# --bench: what scripts/bench.sh needs. Uses sudo when not root.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
           libegl-dev)
-if [[ "${1:-}" == "--test" ]]; then
+windows=0
+recommends=(--no-install-recommends)
+if [[ "${1:-}" == "--windows-build" ]]; then
+    packages=(cmake ninja-build g++ mingw-w64 googletest)
+elif [[ "${1:-}" == "--windows" ]]; then
+    # The 32-bit program runs under Wine's 32-bit half, from the i386 archive.
+    # Wine finds its X11 and OpenGL libraries through its recommendations.
+    windows=1
+    recommends=()
+    packages=(cmake ninja-build g++ mingw-w64 googletest wine wine64 wine32:i386 xvfb xauth
+              xdotool x11-utils imagemagick python3)
+elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
     # The software renderer that the offscreen scene tests draw with.
     packages+=(libgl1-mesa-dri)
-fi
-if [[ "${1:-}" == "--bench" ]]; then
+    # The end-to-end tests' X probe, and the launcher check.
+    packages+=(libx11-dev libxss-dev libxfixes-dev desktop-file-utils)
+elif [[ "${1:-}" == "--headless" ]]; then
+    packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
+elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
 fi
 
@@ -28,5 +45,8 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [[ $windows -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -q >/dev/null
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get install -y -q "${recommends[@]}" "${missing[@]}" >/dev/null

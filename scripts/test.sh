@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, then the
-# suite in a debug build and again under AddressSanitizer and UBSan.
+# suite in a debug build and again under AddressSanitizer and UBSan, then the
+# Windows builds with their tests under Wine. The end-to-end cases (label e2e)
+# drive the real program on virtual screens; they run in the debug build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,9 @@ for preset in debug asan; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset: tests"
-    ctest --preset "$preset" -j "$jobs"
+    skip=()
+    [[ $preset == asan ]] && skip=(-LE e2e)
+    ctest --preset "$preset" -j "$jobs" "${skip[@]}"
 done
 scripts/fuzz.sh 60 # the picture decoder under libFuzzer, a minute
+scripts/test-windows.sh

@@ -5,8 +5,25 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+namespace {
+
+// The show's figures are worked out for an x87 unit with all six exceptions
+// masked, a 64-bit significand and rounding to nearest: control word 0x133F.
+// Windows hands a program its own default (a 53-bit significand), so the word
+// is set before anything else runs. The arithmetic itself runs on SSE2 on both
+// architectures; the x87 unit is left for long double and the system's code.
+void SetFloatingPointControl() {
+#if defined(__i386__) || defined(__x86_64__)
+    const unsigned short controlWord = 0x133F;
+    __asm__ __volatile__("fldcw %0" : : "m"(controlWord));
+#endif
+}
+
+} // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand) {
+    SetFloatingPointControl();
     isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
     std::exit(exitCode);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The Windows part of the tests: builds both Windows programs and their
+# windowless tests, runs those tests under Wine, then the smoke table of each
+# program under Wine on Xvfb (also the ctest "wine_smoke" of each preset).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --windows
+scripts/build-windows.sh
+for preset in windows-i686 windows-x64; do
+    echo "== $preset: windowless tests under Wine"
+    ctest --preset "$preset" -j "$(nproc)" -E '^wine_smoke$'
+done
+for preset in windows-i686 windows-x64; do
+    tests/windows/wine_smoke.py --exe "build/$preset/bin/tembrolis.exe"
+done

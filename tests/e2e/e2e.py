@@ -1,0 +1,708 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the real tembrolis program: each case gets its own Xvfb
+screen, its own folder of pictures and a hard time limit, and drives the
+program with real X key presses; screenshots are probed for what the user
+would see. One case per run, named with --case; --list prints them all.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import show_driver as sd  # noqa: E402
+
+PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
+QUESTION_CAPTION = "Vunt GL"
+ERROR_CAPTION = "Error"
+# A refused display mode answered with No ends the program with this code.
+DECLINED_EXIT_CODE = 1
+CASE_TIME_LIMIT = 120  # seconds; CTest's own limit is set a little higher
+
+# Colours of the fixture pictures that make probes exact: a flat particle, a
+# flat banner and a flat logo, each easy to tell apart on screen.
+PARTICLE_RGB = (200, 90, 0)
+BANNER_RGB = (40, 60, 220)
+LOGO_RGB = (0, 210, 40)
+
+
+class CaseFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailure(message)
+
+
+# ------------------------------------------------------------------ fixture
+
+
+class Fixture:
+    """Everything one case started: the display, the window manager, the show,
+    its folder. close() ends every process group that is still there."""
+
+    def __init__(self, args, workdir):
+        self.args = args
+        self.workdir = workdir
+        self.processes = []
+        self.display = None
+        self.show = None
+        self.counter_path = os.path.join(workdir, "frames.bin")
+
+    def screen(self, width, height, depth=24, window_manager=False):
+        xvfb, self.display = sd.start_xvfb(width, height, depth)
+        self.processes.append(xvfb)
+        if window_manager:
+            self.processes.append(sd.start_window_manager(self.display))
+        self.mode_before = self.screen_mode()
+        return self.display
+
+    def screen_mode(self):
+        return self.probe("screen")
+
+    def probe(self, *arguments):
+        return sd.x_tool(self.display, [self.args.probe] + list(arguments)).stdout.strip()
+
+    def start(self, frame_delay_us=0, count_frames=False):
+        env = {}
+        if count_frames or frame_delay_us:
+            env["LD_PRELOAD"] = self.args.pacer
+            env["E2E_FRAME_COUNT_FILE"] = self.counter_path
+            env["E2E_FRAME_DELAY_US"] = str(frame_delay_us)
+        self.show = sd.start_show(self.args.binary, self.workdir, self.display, env)
+        self.processes.append(self.show)
+        return self.show
+
+    def counters(self):
+        """(frames drawn, bytes on the heap) as the preloaded pacer counts them."""
+        try:
+            with open(self.counter_path, "rb") as counter:
+                data = counter.read(16)
+        except FileNotFoundError:
+            return 0, 0
+        return struct.unpack("<QQ", data) if len(data) == 16 else (0, 0)
+
+    def frames(self):
+        return self.counters()[0]
+
+    def wait_frames(self, count, timeout=30):
+        deadline = time.monotonic() + timeout
+        while self.frames() < count:
+            check(time.monotonic() < deadline, "only %d of %d frames were drawn in %d s"
+                  % (self.frames(), count, timeout))
+            check(self.show.poll() is None, "the show ended early")
+            time.sleep(0.05)
+
+    def shot(self, name):
+        # Kept as PNG: the case folder stays when the case fails.
+        return sd.screenshot(self.display, os.path.join(self.workdir, name + ".png"))
+
+    def expect_exit(self, code, timeout=15, what="the show"):
+        result = sd.wait_exit(self.show, timeout)
+        check(result is not None, "%s did not end within %d s" % (what, timeout))
+        check(result == code, "%s ended with exit code %d, expected %d" % (what, result, code))
+
+    def expect_mode_unchanged(self):
+        after = self.screen_mode()
+        check(after == self.mode_before,
+              "the screen mode changed from %s to %s" % (self.mode_before, after))
+
+    def quit_with_escape(self, window, hold_s=0.08):
+        sd.press(self.display, window, "Escape", hold_s=hold_s)
+        self.expect_exit(0, what="the show after Esc")
+        self.expect_mode_unchanged()
+
+    def close(self):
+        for process in reversed(self.processes):
+            sd.stop_process(process)
+
+
+def copy_default_pictures(args, folder):
+    for name in PICTURES:
+        shutil.copy(os.path.join(args.pictures, name), os.path.join(folder, name))
+
+
+def write_bmp(path, width, height, colour_at):
+    """A 24-bit bottom-up BMP; colour_at(x, y) gives each pixel's (r, g, b)."""
+    pixels = bytearray()
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = colour_at(x, y)
+            row += bytes((b, g, r))
+        row += b"\0" * ((4 - len(row) % 4) % 4)
+        pixels += row
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835,
+                       0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + bytes(pixels))
+
+
+def flat(rgb):
+    return lambda x, y: rgb
+
+
+def write_flat_pictures(folder, logo=None):
+    write_bmp(os.path.join(folder, "zil3.bmp"), 32, 32, flat(PARTICLE_RGB))
+    write_bmp(os.path.join(folder, "Ombrel.bmp"), 64, 32, flat(BANNER_RGB))
+    write_bmp(os.path.join(folder, "zillogo.bmp"), 64, 64, logo or flat(LOGO_RGB))
+
+
+# ------------------------------------------------------------------ probes
+#
+# Screen geometry of the scene: the camera sits 35 units in front of the
+# picture plane with a vertical field of view of 45 degrees, so the view is
+# 2 * 35 * tan(22.5 deg) = 28.99 units high, whatever the window's width.
+UNITS_PER_HEIGHT = 2 * 35 * 0.41421356
+
+
+def scene_row(height, y_units):
+    """Screen row (from the top) of a scene height in the picture plane."""
+    return int(round(height / 2 - y_units * height / UNITS_PER_HEIGHT))
+
+
+def scene_col(width, height, x_units):
+    return int(round(width / 2 + x_units * height / UNITS_PER_HEIGHT))
+
+
+def colour_share(image, rect, rgb, tolerance=40):
+    """Share of pixels in the rectangle close to a colour."""
+    width, _, pixels = image
+    left, top, right, bottom = rect
+    hits = 0
+    count = 0
+    for y in range(top, bottom):
+        row = pixels[(y * width + left) * 3:(y * width + right) * 3]
+        for i in range(0, len(row), 3):
+            if (abs(row[i] - rgb[0]) <= tolerance and abs(row[i + 1] - rgb[1]) <= tolerance
+                    and abs(row[i + 2] - rgb[2]) <= tolerance):
+                hits += 1
+            count += 1
+    return hits / count if count else 0.0
+
+
+def lit_share(image, rect):
+    return sd.region_stats(image, *rect)[1]
+
+
+def below_banner(image):
+    width, height, _ = image
+    return (0, scene_row(height, 4.0), width, height)
+
+
+def cube_rect(image):
+    width, height, _ = image
+    return (scene_col(width, height, -7), scene_row(height, 3), scene_col(width, height, 7),
+            scene_row(height, -10))
+
+
+def is_cube(image):
+    """The flat logo covers most of the middle of the stage only in cube mode."""
+    return colour_share(image, cube_rect(image), LOGO_RGB) > 0.35
+
+
+def banner_span(image, y_units=12.0, rgb=BANNER_RGB):
+    """Leftmost and rightmost column of the banner's colour on one row."""
+    width, height, pixels = image
+    y = scene_row(height, y_units)
+    columns = [x for x in range(width)
+               if all(abs(pixels[(y * width + x) * 3 + c] - rgb[c]) <= 40 for c in range(3))]
+    check(columns, "no banner colour on row %d" % y)
+    return columns[0], columns[-1]
+
+
+def crop(image, rect):
+    width, _, pixels = image
+    left, top, right, bottom = rect
+    out = bytearray()
+    for y in range(top, bottom):
+        out += pixels[(y * width + left) * 3:(y * width + right) * 3]
+    return (right - left, bottom - top, bytes(out))
+
+
+def mean_lit(fixture, rect, count=6, pause=0.15):
+    """Lit share averaged over a few screenshots: the fountain moves."""
+    total = 0.0
+    for _ in range(count):
+        total += lit_share(fixture.shot("lit"), rect)
+        time.sleep(pause)
+    return total / count
+
+
+# ------------------------------------------------------------------ cases
+
+
+def case_start(fx):
+    """Default pictures: the titled window shows the banner above the fountain,
+    prints nothing, and Esc ends it with 0."""
+    copy_default_pictures(fx.args, fx.workdir)
+    fx.screen(640, 480)
+    show = fx.start()
+    window = sd.find_show_window(fx.display, show)
+    time.sleep(1.0)
+    image = fx.shot("start")
+    width, height, _ = image
+    left, right = scene_col(width, height, -9), scene_col(width, height, 9)
+    banner = (left, 0, right, scene_row(height, 6))
+    stage = (0, scene_row(height, 3), width, height)
+    outside = (0, 0, scene_col(width, height, -11), scene_row(height, 6))
+    banner_mean = sd.region_stats(image, *banner)[0]
+    outside_mean = sd.region_stats(image, *outside)[0]
+    check(banner_mean > 25 and banner_mean > outside_mean + 15,
+          "no banner in the upper part (mean %.1f there, %.1f beside it)"
+          % (banner_mean, outside_mean))
+    fountain = lit_share(image, stage)
+    check(0.01 < fountain < 0.8, "no fountain below the banner (lit share %.3f)" % fountain)
+    fx.quit_with_escape(window)
+    out, err = fx.show.communicate(timeout=5)
+    check(not out and not err, "the show printed something: %r %r" % (out[:200], err[:200]))
+
+
+def case_fullscreen(fx):
+    """On a 640 x 480 screen the window covers it all and hides the cursor."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480, 16)
+    window = sd.find_show_window(fx.display, fx.start())
+    geometry = sd.window_geometry(fx.display, window)
+    check(geometry == (0, 0, 640, 480), "the window is at %s, not covering the screen"
+          % (geometry,))
+    sd.focus(fx.display, window)
+    cursor = fx.probe("cursor")
+    check(cursor.startswith("hidden"), "the cursor is %s over the fullscreen window" % cursor)
+    image = fx.shot("fullscreen")
+    check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
+          "the banner is not on the screen")
+    fx.quit_with_escape(window)
+
+
+def answer_question(fx, key):
+    box = sd.find_message_box(fx.display, QUESTION_CAPTION)
+    sd.press(fx.display, box, key)
+
+
+def case_windowed_yes(fx):
+    """No 640 x 480 mode: the question comes; Yes runs in a 640 x 480 window
+    (outer size, frame included) with the cursor shown."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(1024, 768, 24, window_manager=True)
+    show = fx.start()
+    answer_question(fx, "Return")
+    window = sd.find_show_window(fx.display, show)
+    outer = tuple(int(v) for v in fx.probe("frame", window).split())
+    check(outer[2:] == (640, 480), "the window's outer size is %dx%d, not 640x480" % outer[2:])
+    sd.focus(fx.display, window)
+    cursor = fx.probe("cursor")
+    check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
+    x, y, width, height = sd.window_geometry(fx.display, window)
+    image = fx.shot("windowed")
+    check(colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
+          "the banner is not in the window")
+    fx.quit_with_escape(window)
+
+
+def case_windowed_no(fx):
+    """No 640 x 480 mode, answered No: "Program Will Now Close." and exit 1."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(1024, 768)
+    fx.start()
+    answer_question(fx, "Escape")
+    box = sd.find_message_box(fx.display, ERROR_CAPTION)
+    check(sd.TITLE not in sd.window_captions(fx.display),
+          "a show window exists although the user said No")
+    sd.press(fx.display, box, "Return")
+    fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
+    fx.expect_mode_unchanged()
+
+
+def case_space(fx):
+    """Space switches to the cube and back; holding it switches once."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480)
+    window = sd.find_show_window(fx.display, fx.start())
+    check(not is_cube(fx.shot("space0")), "the show starts with the cube")
+    sd.press(fx.display, window, "space")
+    time.sleep(0.3)
+    check(is_cube(fx.shot("space1")), "Space did not switch to the cube")
+    sd.press(fx.display, window, "space")
+    time.sleep(0.3)
+    check(not is_cube(fx.shot("space2")), "Space did not switch back to the fountain")
+    # Held for well over the auto-repeat delay: many key-down messages, one toggle.
+    sd.focus(fx.display, window)
+    sd.x_tool(fx.display, ["xdotool", "keydown", "space"])
+    try:
+        for moment in range(4):
+            time.sleep(0.45)
+            check(is_cube(fx.shot("held%d" % moment)),
+                  "holding Space toggled more than once (%.1f s)" % (0.45 * (moment + 1)))
+    finally:
+        sd.x_tool(fx.display, ["xdotool", "keyup", "space"])
+    time.sleep(0.3)
+    check(is_cube(fx.shot("released")), "releasing Space toggled again")
+    fx.quit_with_escape(window)
+
+
+def case_particle_size(fx):
+    """Keypad + grows the particles (more lit screen), keypad - shrinks them;
+    the main keyboard's + and - do nothing. Ten presses of + take the half size
+    from 1.5 to 2.5, twenty of - then down to 0.5."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480)
+    window = sd.find_show_window(fx.display, fx.start())
+    time.sleep(0.5)
+    stage = below_banner(fx.shot("size0"))
+    base = mean_lit(fx, stage)
+    sd.press(fx.display, window, *(["plus"] * 3 + ["equal"] * 3 + ["minus"] * 3))
+    time.sleep(0.3)
+    main_keys = mean_lit(fx, stage)
+    check(0.8 * base < main_keys < 1.25 * base,
+          "the main keyboard's + and - changed the fountain (lit %.4f, was %.4f)"
+          % (main_keys, base))
+    sd.press(fx.display, window, *(["KP_Add"] * 10))
+    time.sleep(0.3)
+    grown = mean_lit(fx, stage)
+    check(grown > 1.4 * base, "keypad + did not grow the particles (lit %.4f, was %.4f)"
+          % (grown, base))
+    sd.press(fx.display, window, *(["KP_Subtract"] * 20))
+    time.sleep(0.3)
+    shrunk = mean_lit(fx, stage)
+    print("lit share below the banner: %.4f at the start, %.4f after the main keyboard's "
+          "+ and -, %.4f after keypad + x10, %.4f after keypad - x20"
+          % (base, main_keys, grown, shrunk))
+    check(shrunk < 0.6 * base, "keypad - did not shrink the particles (lit %.4f, was %.4f)"
+          % (shrunk, base))
+    fx.quit_with_escape(window)
+
+
+def motion(fx, seconds=0.5):
+    """How much of the cube's area changes over a short while."""
+    first = fx.shot("motion_a")
+    time.sleep(seconds)
+    second = fx.shot("motion_b")
+    return sd.difference(first, second, *cube_rect(first))
+
+
+def hold_for_passes(fx, window, key, passes, frame_seconds):
+    """Holds a key for about the given number of idle passes; returns how many
+    frames were drawn while it was held."""
+    sd.focus(fx.display, window)
+    before = fx.frames()
+    sd.x_tool(fx.display, ["xdotool", "keydown", key])
+    deadline = time.monotonic() + passes * frame_seconds * 4 + 5
+    while fx.frames() - before < passes - 1 and time.monotonic() < deadline:
+        time.sleep(frame_seconds / 4)
+    sd.x_tool(fx.display, ["xdotool", "keyup", key])
+    time.sleep(frame_seconds * 3)
+    return fx.frames() - before
+
+
+def case_spin(fx):
+    """The arrows change the cube's spin: Up and Left held long enough bring it
+    almost to rest, Down sets it turning again."""
+    # A logo of squares, so that turning shows inside each face too.
+    write_flat_pictures(fx.workdir, logo=lambda x, y: LOGO_RGB if (x // 8 + y // 8) % 2
+                        else (230, 230, 230))
+    fx.screen(640, 480)
+    frame_us = 40000  # 25 frames a second
+    window = sd.find_show_window(fx.display, fx.start(frame_delay_us=frame_us))
+    sd.press(fx.display, window, "space", hold_s=0.2)
+    fx.wait_frames(fx.frames() + 5)
+    turning = motion(fx)
+    check(turning > 0.05, "the cube does not turn at its start speeds (%.3f)" % turning)
+    # 0.4 and 0.6 degrees a frame fall by 0.01 on every idle pass while held.
+    up = hold_for_passes(fx, window, "Up", 40, frame_us / 1e6)
+    left = hold_for_passes(fx, window, "Left", 60, frame_us / 1e6)
+    resting = motion(fx)
+    print("spin: changing share %.3f at the start, %.3f after Up %d and Left %d passes"
+          % (turning, resting, up, left))
+    check(resting < 0.4 * turning,
+          "Up and Left (%d and %d passes) did not slow the cube (%.3f, was %.3f)"
+          % (up, left, resting, turning))
+    down = hold_for_passes(fx, window, "Down", 50, frame_us / 1e6)
+    again = motion(fx)
+    check(again > 2 * resting and again > 0.03,
+          "Down (%d passes) did not set the cube turning (%.3f, resting %.3f)"
+          % (down, again, resting))
+    fx.quit_with_escape(window, hold_s=0.3)
+
+
+def case_close(fx):
+    """A window manager's close request (WM_DELETE_WINDOW) ends the show with 0."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480)
+    window = sd.find_show_window(fx.display, fx.start())
+    fx.probe("close", window)
+    fx.expect_exit(0, what="the show after the close request")
+    fx.expect_mode_unchanged()
+
+
+def case_minimise(fx):
+    """Minimised (under a window manager) nothing is drawn; restored, the show
+    goes on drawing."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480, window_manager=True)
+    window = sd.find_show_window(fx.display, fx.start(count_frames=True))
+    fx.wait_frames(50)
+    sd.x_tool(fx.display, ["xdotool", "windowminimize", "--sync", window])
+    time.sleep(0.5)
+    hidden_start = fx.frames()
+    time.sleep(2.0)
+    hidden_end = fx.frames()
+    check(hidden_end - hidden_start <= 1,
+          "%d frames were drawn while minimised" % (hidden_end - hidden_start))
+    sd.x_tool(fx.display, ["wmctrl", "-i", "-a", hex(int(window))])
+    deadline = time.monotonic() + 10
+    while fx.frames() < hidden_end + 50:
+        check(time.monotonic() < deadline, "the show did not draw again after restoring")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    image = fx.shot("restored")
+    check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
+          "the restored window does not show the banner")
+    fx.quit_with_escape(window)
+
+
+def case_resize(fx):
+    """A window resized to another shape shows the picture undistorted: the
+    banner keeps its size relative to the window's height, centred."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(1024, 768)
+    show = fx.start()
+    answer_question(fx, "Return")
+    window = sd.find_show_window(fx.display, show)
+    sd.press(fx.display, window, "space")  # the cube leaves the banner's upper rows alone
+    for width, height in ((900, 400), (500, 640)):
+        sd.x_tool(fx.display, ["xdotool", "windowsize", "--sync", window, str(width),
+                               str(height)])
+        time.sleep(0.5)
+        x, y, w, h = sd.window_geometry(fx.display, window)
+        check((w, h) == (width, height), "the window is %dx%d, not %dx%d" % (w, h, width,
+                                                                             height))
+        image = crop(fx.shot("resized%d" % width), (x, y, x + w, y + h))
+        left, right = banner_span(image)
+        expected = 20 * h / UNITS_PER_HEIGHT
+        measured = right - left + 1
+        check(abs(measured - expected) <= 0.03 * expected + 2,
+              "at %dx%d the banner is %d pixels wide, expected %.0f" % (w, h, measured,
+                                                                        expected))
+        centre = (left + right + 1) / 2
+        check(abs(centre - w / 2) <= 3, "at %dx%d the banner is centred at %.1f, not %.1f"
+              % (w, h, centre, w / 2))
+    fx.quit_with_escape(window)
+
+
+def case_screensaver(fx):
+    """While the show runs the X screen saver stays off past its timeout; after
+    the show has ended it starts."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480)
+    sd.x_tool(fx.display, ["xset", "s", "2", "0"])
+    window = sd.find_show_window(fx.display, fx.start())
+    time.sleep(4.0)
+    state = fx.probe("saver")
+    check(state.startswith("off"), "the screen saver is %s while the show runs" % state)
+    fx.quit_with_escape(window)
+    time.sleep(4.0)
+    state = fx.probe("saver")
+    check(state.startswith("on"), "the screen saver is %s after the show ended" % state)
+
+
+def picture_case(name, damage):
+    def run(fx):
+        copy_default_pictures(fx.args, fx.workdir)
+        path = os.path.join(fx.workdir, name)
+        if damage == "missing":
+            os.remove(path)
+        elif damage == "garbage":
+            with open(path, "wb") as out:
+                out.write(b"\x13\x37garbage")
+        else:
+            with open(path, "rb") as picture:
+                data = picture.read()
+            with open(path, "wb") as out:
+                out.write(data[:54 + (len(data) - 54) // 3])
+        fx.screen(640, 480)
+        started = time.monotonic()
+        fx.start()
+        fx.expect_exit(1, timeout=20, what="the show with %s %s" % (damage, name))
+        elapsed = time.monotonic() - started
+        check(elapsed < 10, "the show took %.1f s to give up on %s %s" % (elapsed, damage,
+                                                                          name))
+        fx.expect_mode_unchanged()
+    run.__doc__ = "%s %s: exit code 1 quickly, screen mode as before." % (name, damage)
+    return run
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def case_long_run(fx):
+    """Tens of thousands of frames in both scenes: the memory stays flat. The
+    measure is the heap's live bytes, counted by malloc itself (the pacer
+    records them): the resident size moves by a few megabytes with the software
+    renderer's pools and heap fragmentation, and is only bounded loosely. The
+    libraries below the show take about a megabyte once, some 15 to 25 seconds
+    into a run, so the flat stretch is judged from 30 seconds on."""
+    copy_default_pictures(fx.args, fx.workdir)
+    fx.screen(640, 480)
+    show = fx.start(count_frames=True)
+    started = time.monotonic()
+    window = sd.find_show_window(fx.display, show)
+    fx.wait_frames(3000, timeout=40)
+    samples = []  # (seconds since start, frames, resident KiB, heap bytes)
+    next_switch = time.monotonic() + 5
+    while True:
+        frames, heap = fx.counters()
+        elapsed = time.monotonic() - started
+        samples.append((elapsed, frames, rss_kib(show.pid), heap))
+        if (frames >= 30000 and elapsed >= 45) or elapsed >= 80:
+            break
+        check(show.poll() is None, "the show ended during the long run")
+        time.sleep(0.5)
+        if time.monotonic() > next_switch:
+            sd.press(fx.display, window, "space")
+            next_switch += 5
+    first, last = samples[0], samples[-1]
+    late = next(s for s in samples if s[0] >= 30)
+    print("long run: %d frames in %.0f s; heap %d KiB at %d frames, %d KiB at %d, %d KiB at "
+          "the end; resident %d KiB, then %d KiB"
+          % (last[1], last[0], first[3] // 1024, first[1], late[3] // 1024, late[1],
+             last[3] // 1024, first[2], last[2]))
+    check(last[1] >= 20000, "only %d frames in the long run" % last[1])
+    check(last[3] - late[3] < 96 * 1024, "the heap grew by %d bytes over the last %d frames"
+          % (last[3] - late[3], last[1] - late[1]))
+    check(last[3] - first[3] < 4 * 1024 * 1024, "the heap grew by %d KiB over %d frames"
+          % ((last[3] - first[3]) // 1024, last[1] - first[1]))
+    check(last[2] - first[2] < 32 * 1024, "the resident size grew by %d KiB"
+          % (last[2] - first[2]))
+    fx.quit_with_escape(window)
+
+
+def desktop_entry(path):
+    entry = {}
+    with open(path) as desktop:
+        for line in desktop:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
+
+
+def case_install(fx):
+    """cmake --install into a staging folder: the program, its pictures, an
+    icon and a valid launcher that starts the show in the pictures' folder."""
+    stage = os.path.join(fx.workdir, "stage")
+    env = dict(os.environ, DESTDIR=stage)
+    result = subprocess.run(["cmake", "--install", fx.args.build_dir, "--prefix", "/usr"],
+                            env=env, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "cmake --install failed: %s" % result.stderr)
+    launcher = os.path.join(stage, "usr/share/applications/tembrolis.desktop")
+    check(os.path.isfile(launcher), "no launcher at %s" % launcher)
+    result = subprocess.run(["desktop-file-validate", launcher], capture_output=True,
+                            text=True, timeout=30)
+    check(result.returncode == 0 and not result.stdout.strip(),
+          "desktop-file-validate: %s %s" % (result.stdout, result.stderr))
+    entry = desktop_entry(launcher)
+    icon = os.path.join(stage, "usr/share/icons/hicolor/scalable/apps",
+                        entry.get("Icon", "") + ".svg")
+    check(os.path.isfile(icon), "the launcher's icon %r is not installed" % entry.get("Icon"))
+    program = stage + entry["Exec"].split()[0]
+    folder = stage + entry.get("Path", "")
+    check(os.access(program, os.X_OK), "the launcher's program %s is not installed" % program)
+    for name in PICTURES:
+        check(os.path.isfile(os.path.join(folder, name)),
+              "%s is not in the launcher's folder %s" % (name, entry.get("Path")))
+    # Started as the launcher starts it, the installed show runs.
+    fx.screen(640, 480)
+    fx.show = sd.start_show(program, folder, fx.display)
+    fx.processes.append(fx.show)
+    window = sd.find_show_window(fx.display, fx.show)
+    fx.quit_with_escape(window)
+
+
+CASES = {
+    "start": case_start,
+    "fullscreen": case_fullscreen,
+    "windowed_yes": case_windowed_yes,
+    "windowed_no": case_windowed_no,
+    "space": case_space,
+    "particle_size": case_particle_size,
+    "spin": case_spin,
+    "close": case_close,
+    "minimise": case_minimise,
+    "resize": case_resize,
+    "screensaver": case_screensaver,
+    "long_run": case_long_run,
+    "install": case_install,
+}
+for _picture in PICTURES:
+    for _damage in ("missing", "garbage", "truncated"):
+        CASES["%s_%s" % (_damage, _picture.split(".")[0].lower())] = picture_case(_picture,
+                                                                                  _damage)
+
+
+def on_time_limit(signum, frame):
+    raise CaseFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--binary")
+    parser.add_argument("--pictures", help="folder of the default pictures")
+    parser.add_argument("--probe", help="the x_probe tool")
+    parser.add_argument("--pacer", help="the frame pacer library")
+    parser.add_argument("--build-dir", help="the build folder, for the install case")
+    parser.add_argument("--case")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--keep", action="store_true", help="keep folder and screenshots")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    for option in ("binary", "pictures", "probe", "pacer", "build_dir", "case"):
+        if getattr(args, option) is None:
+            parser.error("--%s is required" % option.replace("_", "-"))
+    if args.case not in CASES:
+        parser.error("unknown case %r" % args.case)
+    for option in ("binary", "pictures", "probe", "pacer", "build_dir"):
+        setattr(args, option, os.path.abspath(getattr(args, option)))
+    # llvmpipe starts a thread per core in every program; many cases run at once.
+    os.environ.setdefault("LP_NUM_THREADS", "2")
+    workdir = tempfile.mkdtemp(prefix="tembrolis-e2e-%s-" % args.case)
+    fixture = Fixture(args, workdir)
+    signal.signal(signal.SIGALRM, on_time_limit)
+    signal.signal(signal.SIGTERM, on_time_limit)
+    signal.alarm(CASE_TIME_LIMIT)
+    failed = True
+    try:
+        CASES[args.case](fixture)
+        failed = False
+    except (CaseFailure, sd.DriverError) as error:
+        print("FAILED %s: %s" % (args.case, error))
+    finally:
+        signal.alarm(0)
+        fixture.close()
+        if args.keep or failed:
+            print("case folder: %s" % workdir)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+    if not failed:
+        print("passed %s" % args.case)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,153 @@
+// Small X queries for the end-to-end tests that the stock X tools cannot answer:
+// the MIT-SCREEN-SAVER state, whether the pointer's cursor is invisible, the
+// outer (frame) geometry of a window, the screen size, and a window manager's
+// close request. Prints one line and exits 0, or exits 1 on failure.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int PrintSaverState(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
+        std::fprintf(stderr, "no MIT-SCREEN-SAVER extension\n");
+        return 1;
+    }
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    XScreenSaverQueryInfo(display, DefaultRootWindow(display), info);
+    const char* state = "unknown";
+    switch (info->state) {
+    case ScreenSaverOff:
+        state = "off";
+        break;
+    case ScreenSaverOn:
+        state = "on";
+        break;
+    case ScreenSaverDisabled:
+        state = "disabled";
+        break;
+    default:
+        break;
+    }
+    std::printf("%s idle_ms=%lu\n", state, info->idle);
+    XFree(info);
+    return 0;
+}
+
+// The cursor counts as hidden when no pixel of its image has any opacity.
+int PrintCursorVisibility(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        std::fprintf(stderr, "no XFIXES extension\n");
+        return 1;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (image == nullptr) {
+        return 1;
+    }
+    bool visible = false;
+    const unsigned long count = static_cast<unsigned long>(image->width) * image->height;
+    for (unsigned long i = 0; i < count; ++i) {
+        if ((image->pixels[i] >> 24) & 0xff) {
+            visible = true;
+            break;
+        }
+    }
+    std::printf("%s %ux%u\n", visible ? "visible" : "hidden", image->width, image->height);
+    XFree(image);
+    return 0;
+}
+
+// Walks up to the ancestor that is a child of the root: the window manager's
+// frame when there is one, the window itself otherwise.
+int PrintFrameGeometry(Display* display, Window window) {
+    Window current = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &childCount)) {
+            return 1;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        current = parent;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, current, &attributes)) {
+        return 1;
+    }
+    const int border = attributes.border_width;
+    std::printf("%d %d %d %d\n", attributes.x, attributes.y, attributes.width + 2 * border,
+                attributes.height + 2 * border);
+    return 0;
+}
+
+int PrintScreen(Display* display) {
+    const int screen = DefaultScreen(display);
+    std::printf("%dx%dx%d\n", DisplayWidth(display, screen), DisplayHeight(display, screen),
+                DefaultDepth(display, screen));
+    return 0;
+}
+
+// What a window manager sends when the user closes a window.
+int SendCloseRequest(Display* display, Window window) {
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    if (!XSendEvent(display, window, False, NoEventMask, &event)) {
+        return 1;
+    }
+    XSync(display, False);
+    std::printf("sent\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: x_probe saver|cursor|screen|frame WIN|close WIN\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "cannot open display\n");
+        return 1;
+    }
+    const char* command = argv[1];
+    const Window window = argc > 2 ? std::strtoul(argv[2], nullptr, 0) : 0;
+    int result = 2;
+    if (std::strcmp(command, "saver") == 0) {
+        result = PrintSaverState(display);
+    } else if (std::strcmp(command, "cursor") == 0) {
+        result = PrintCursorVisibility(display);
+    } else if (std::strcmp(command, "screen") == 0) {
+        result = PrintScreen(display);
+    } else if (std::strcmp(command, "frame") == 0 && window != 0) {
+        result = PrintFrameGeometry(display, window);
+    } else if (std::strcmp(command, "close") == 0 && window != 0) {
+        result = SendCloseRequest(display, window);
+    }
+    XCloseDisplay(display);
+    return result;
+}

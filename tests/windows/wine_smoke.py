@@ -1,0 +1,463 @@
+#!/usr/bin/env python3
+"""Smoke table of the Windows program under Wine, each screen on its own Xvfb.
+
+For one tembrolis.exe (32- or 64-bit) it runs the program as a user would and
+checks a positive sign in every case (a screenshot, a box, an exit code):
+a 32-bit .exe under a Wine without its 32-bit half does nothing and exits 0,
+so "exit 0" alone would prove nothing.
+
+  640 x 480 screen:   starts fullscreen and draws the banner; Space switches to
+                      the cube and back; keypad - shrinks the particles away and
+                      keypad + grows them back; Esc ends with 0; a close request
+                      ends with 0; a missing picture ends with 1.
+  1024 x 768 screen:  the fullscreen question comes up; Yes runs windowed and
+                      draws, Esc ends with 0; No shows "Program Will Now Close."
+                      and ends with 1.
+
+Usage: wine_smoke.py --exe build/windows-i686/bin/tembrolis.exe [--prefix DIR]
+Needs wine, Xvfb, xdotool, x11-utils (xwininfo) and ImageMagick (import).
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Tembrolis Ombrel2001"
+QUESTION_CAPTION = "Vunt GL"
+QUESTION_TEXT = "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"
+CLOSE_CAPTION = "Error"
+CLOSE_TEXT = "Program Will Now Close."
+PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
+                        "wine-run.sh")
+RUN_LIMIT_S = 60  # hard limit per program run (timeout -s KILL)
+LIT = 24  # a channel above this counts as lit
+LIT_TABLE = bytes(1 if value > LIT else 0 for value in range(256))
+DEFAULT_PREFIX = os.path.join(os.path.dirname(WINE_RUN), "..", "build", "wine-prefix")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, timeout_s, interval_s=0.1):
+    deadline = time.monotonic() + timeout_s
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval_s)
+
+
+class Screen:
+    """An Xvfb of the given size; on leaving, Wine's server for the prefix is
+    ended too, so the next screen starts with a fresh one."""
+
+    def __init__(self, width, height, depth, env):
+        self.width, self.height = width, height
+        self.env = dict(env)
+        self.last_shot = None
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        check(number, "Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        self.process.kill()
+        self.process.wait()
+
+    def run(self, *command, **kwargs):
+        return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
+                              timeout=20, **kwargs)
+
+    def find_windows(self, name):
+        result = self.run("xdotool", "search", "--onlyvisible", "--name",
+                          "^" + re.escape(name) + "$")
+        return [int(w) for w in result.stdout.split()]
+
+    def window(self, name, program, timeout_s=20):
+        """The id of the visible window of that name, once it holds still."""
+        def stable():
+            check(program.running(), 'the program ended before showing "%s"' % name)
+            first = self.find_windows(name)
+            if len(first) != 1:
+                return None
+            time.sleep(0.3)
+            return first[0] if self.find_windows(name) == first else None
+        return wait_for('window "%s"' % name, stable, timeout_s)
+
+    def geometry(self, window):
+        info = self.run("xwininfo", "-id", str(window)).stdout
+        values = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            match = re.search(r"%s:\s+(-?\d+)" % key, info)
+            check(match, "xwininfo shows no %s" % key)
+            values[key] = int(match.group(1))
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def shot(self):
+        raw = subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", "rgb:-"],
+                             env=self.env, capture_output=True, timeout=20).stdout
+        check(len(raw) == self.width * self.height * 3, "screenshot has the wrong size")
+        self.last_shot = raw
+        return raw
+
+    def save_last_shot(self, path):
+        if self.last_shot:
+            subprocess.run(["/usr/bin/convert", "-size", "%dx%d" % (self.width, self.height),
+                            "-depth", "8", "rgb:-", path], input=self.last_shot, timeout=20)
+
+    def lit(self, raw, x0, y0, x1, y1, channels=(0, 1, 2)):
+        """Fraction of pixels in the rectangle [x0, x1) x [y0, y1) with any of
+        the given channels (0 red, 1 green, 2 blue) lit."""
+        lit = 0
+        for y in range(y0, y1):
+            row = raw[(y * self.width + x0) * 3:(y * self.width + x1) * 3].translate(LIT_TABLE)
+            bits = 0
+            for channel in channels:
+                bits |= int.from_bytes(row[channel::3], "big")
+            lit += bin(bits).count("1")
+        return lit / float((x1 - x0) * (y1 - y0))
+
+    def focus(self, window):
+        self.run("xdotool", "mousemove", "--window", str(window), "20", "20",
+                 "windowfocus", "--sync", str(window))
+
+    def press(self, window, key, times=1):
+        """Separate presses, each held long enough for an idle pass to see it.
+        Plain XTEST keys after focusing: keys aimed at a window that ends on
+        them would stay held in the X server."""
+        self.focus(window)
+        for _ in range(times):
+            self.run("xdotool", "keydown", key)
+            time.sleep(0.06)
+            self.run("xdotool", "keyup", key)
+            time.sleep(0.06)
+
+    def close_request(self, window):
+        """What a window manager sends for the close button: WM_DELETE_WINDOW."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                    ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        check(display, "cannot open the display")
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        xlib.XFlush(display)
+        xlib.XCloseDisplay(display)
+
+
+class Program:
+    """One run of the .exe under Wine, in its own process group, with Wine's
+    message-box trace (the texts of the boxes it shows) in a log file."""
+
+    def __init__(self, screen, exe, folder, log_path):
+        self.log_path = log_path
+        env = dict(screen.env)
+        env["WINEDEBUG"] = "-all,trace+msgbox"
+        self.log = open(log_path, "w")
+        self.process = subprocess.Popen(
+            ["timeout", "-s", "KILL", str(RUN_LIMIT_S), WINE_RUN, exe], cwd=folder, env=env,
+            stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def exit_code(self, timeout_s=20):
+        try:
+            return self.process.wait(timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end within %d s" % timeout_s)
+
+    def box_texts(self):
+        with open(self.log_path, errors="replace") as log:
+            return re.findall(r'MSGBOX_OnInit L"(.*)"', log.read())
+
+    def stop(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+
+
+def banner_shown(screen, raw, x, y, width, height):
+    """The banner lies across the middle half of the top of the picture: lit
+    there, while the top corners beside it stay mostly dark."""
+    banner = screen.lit(raw, x + width * 3 // 8, y + height // 20, x + width * 5 // 8,
+                        y + height * 3 // 10)
+    corner = screen.lit(raw, x, y + height // 20, x + width // 6, y + height // 6)
+    return banner > 0.5 and corner < 0.25
+
+
+def wait_for_frames(screen, program, x, y, width, height):
+    def drawn():
+        check(program.running(), "the program ended before drawing")
+        return banner_shown(screen, screen.shot(), x, y, width, height)
+    wait_for("the banner on screen", drawn, 20, 0.3)
+
+
+def shots(screen, count=5, interval_s=0.12):
+    taken = []
+    for _ in range(count):
+        taken.append(screen.shot())
+        time.sleep(interval_s)
+    return taken
+
+
+def settled(screen, what, predicate):
+    """The picture comes to show `what` within a few seconds and keeps it."""
+    wait_for(what, lambda: predicate(screen.shot()), 5, 0.05)
+    check(all(predicate(s) for s in shots(screen)), what + " does not last")
+
+
+def write_bmp(path, red, green, blue, side=64):
+    """A plain one-colour 24-bit BMP, bottom-up, rows already 4-byte aligned."""
+    pixels = bytes((blue, green, red)) * (side * side)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as bmp:
+        bmp.write(header + info + pixels)
+
+
+def folder_with_pictures(exe, log, pictures):
+    """A fresh folder with a copy of the .exe and the given pictures."""
+    folder = tempfile.mkdtemp(prefix="run-", dir=os.path.dirname(log))
+    shutil.copy(exe, folder)
+    for name, source in pictures.items():
+        if isinstance(source, tuple):
+            write_bmp(os.path.join(folder, name), *source)
+        else:
+            shutil.copy(source, os.path.join(folder, name))
+    return os.path.join(folder, os.path.basename(exe)), folder
+
+
+RED = 0
+BLUE = 2
+BELOW_BANNER = (0, 170, 640, 480)  # fullscreen rows under the banner's lower edge (row 157)
+CAPTION_STRIP = (4, 4, 150, 18)  # a window's caption bar; left of the banner in fullscreen
+
+
+def case_fullscreen_draws(screen, exe, folder, log):
+    program = Program(screen, exe, folder, log)
+    try:
+        window = screen.window(TITLE, program)
+        check(screen.geometry(window) == (0, 0, 640, 480),
+              "the window is not fullscreen: %s" % (screen.geometry(window),))
+        wait_for_frames(screen, program, 0, 0, 640, 480)
+        check(not screen.find_windows(QUESTION_CAPTION), "the fullscreen question came up")
+        check(screen.lit(screen.shot(), *CAPTION_STRIP) < 0.05,
+              "the fullscreen window has a caption bar")
+        screen.press(window, "Escape")
+        code = program.exit_code()
+        check(code == 0, "Esc ended with %d" % code)
+        check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
+    finally:
+        program.stop()
+
+
+def case_keys_act(screen, exe, folder, log):
+    # Pictures in pure colours tell the modes apart whatever the default
+    # pictures look like: red particles, a green banner, a blue cube.
+    exe, folder = folder_with_pictures(exe, log, {"zil3.bmp": (255, 0, 0),
+                                                  "Ombrel.bmp": (0, 255, 0),
+                                                  "zillogo.bmp": (0, 0, 255)})
+    program = Program(screen, exe, folder, log)
+    try:
+        window = screen.window(TITLE, program)
+        wait_for_frames(screen, program, 0, 0, 640, 480)
+        red = lambda s: screen.lit(s, *BELOW_BANNER, channels=(RED,))
+        blue = lambda s: screen.lit(s, *BELOW_BANNER, channels=(BLUE,))
+        fountain = lambda s: red(s) > 0.01 and blue(s) == 0
+        settled(screen, "the fountain at start", fountain)
+
+        # Space: the cube replaces the fountain; a second press brings it back.
+        screen.press(window, "space")
+        settled(screen, "the cube after Space", lambda s: blue(s) > 0.1 and red(s) == 0)
+        screen.press(window, "space")
+        settled(screen, "the fountain after a second Space", fountain)
+
+        # Keypad - fifteen times takes the particle size from 1.5 to almost 0;
+        # keypad + fifteen times brings it back to almost 1.5.
+        before = sum(red(s) for s in shots(screen)) / 5
+        screen.press(window, "KP_Subtract", 15)
+        settled(screen, "the particles shrunk away by keypad -", lambda s: red(s) < 0.1 * before)
+        screen.press(window, "KP_Add", 15)
+        grown = sum(red(s) for s in shots(screen)) / 5
+        check(grown > 0.5 * before, "keypad + does not grow the particles (%.4f of %.4f lit)"
+              % (grown, before))
+
+        screen.press(window, "Escape")
+        code = program.exit_code()
+        check(code == 0, "Esc ended with %d" % code)
+    finally:
+        program.stop()
+
+
+def case_close_request(screen, exe, folder, log):
+    program = Program(screen, exe, folder, log)
+    try:
+        window = screen.window(TITLE, program)
+        wait_for_frames(screen, program, 0, 0, 640, 480)
+        screen.close_request(window)
+        code = program.exit_code()
+        check(code == 0, "the close request ended with %d" % code)
+    finally:
+        program.stop()
+
+
+def case_missing_picture(screen, exe, folder, log):
+    # zil3.bmp, the first picture loaded, is missing.
+    exe, folder = folder_with_pictures(exe, log, {name: os.path.join(folder, name)
+                                                  for name in PICTURES[1:]})
+    program = Program(screen, exe, folder, log)
+    try:
+        code = program.exit_code()
+        check(code == 1, "a missing picture ended with %d" % code)
+        check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
+    finally:
+        program.stop()
+
+
+def answer_box(screen, program, caption, text, key):
+    box = screen.window(caption, program)
+    wait_for('the box text "%s"' % text, lambda: text in program.box_texts(), 10)
+    screen.press(box, key)
+
+
+def case_question_yes_runs_windowed(screen, exe, folder, log):
+    program = Program(screen, exe, folder, log)
+    try:
+        answer_box(screen, program, QUESTION_CAPTION, QUESTION_TEXT, "Return")
+        window = screen.window(TITLE, program)
+        x, y, width, height = screen.geometry(window)
+        check((width, height) == (640, 480), "the window is %dx%d" % (width, height))
+        wait_for_frames(screen, program, x, y, width, height)
+        shot = screen.shot()
+        check(screen.lit(shot, *CAPTION_STRIP) > 0.9, "the window has no caption bar")
+        check(screen.lit(shot, 700, 0, 1024, 768) == 0, "the screen beside the window is not dark")
+        screen.press(window, "Escape")
+        code = program.exit_code()
+        check(code == 0, "Esc ended with %d" % code)
+        check(program.box_texts() == [QUESTION_TEXT], "boxes shown: %s" % program.box_texts())
+    finally:
+        program.stop()
+
+
+def case_question_no_closes(screen, exe, folder, log):
+    program = Program(screen, exe, folder, log)
+    try:
+        answer_box(screen, program, QUESTION_CAPTION, QUESTION_TEXT, "n")
+        answer_box(screen, program, CLOSE_CAPTION, CLOSE_TEXT, "Return")
+        code = program.exit_code()
+        check(code == 1, "No ended with %d" % code)
+        check(not screen.find_windows(TITLE), "a program window was opened")
+        check(program.box_texts() == [QUESTION_TEXT, CLOSE_TEXT],
+              "boxes shown: %s" % program.box_texts())
+    finally:
+        program.stop()
+
+
+SCREENS = [
+    ((640, 480, 24), [
+        ("starts fullscreen and draws the banner; Esc ends with 0", case_fullscreen_draws),
+        ("Space switches fountain and cube; keypad - and + act", case_keys_act),
+        ("a close request ends with 0", case_close_request),
+        ("a missing picture ends with 1", case_missing_picture),
+    ]),
+    ((1024, 768, 24), [
+        ("fullscreen refused: Yes runs windowed, Esc ends with 0",
+         case_question_yes_runs_windowed),
+        ('fullscreen refused: No shows "Program Will Now Close.", ends with 1',
+         case_question_no_closes),
+    ]),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--exe", required=True, help="the tembrolis.exe to run")
+    parser.add_argument("--prefix", help="the Wine prefix (made on first use)")
+    arguments = parser.parse_args()
+    exe = os.path.abspath(arguments.exe)
+    folder = os.path.dirname(exe)
+    env = dict(os.environ)
+    env["WINEPREFIX"] = os.path.abspath(arguments.prefix or DEFAULT_PREFIX)
+    # Make the prefix before the first screen, outside any case's time limit;
+    # then end its Wine server, whose desktop process would hold on to no display.
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    subprocess.run([WINE_RUN, "cmd", "/c", "exit"],
+                   env={k: v for k, v in env.items() if k != "DISPLAY"}, **quiet)
+    subprocess.run(["wineserver", "-k"], env=env, **quiet)
+
+    logs = tempfile.mkdtemp(prefix="wine-smoke-")
+    failures = 0
+    print("Wine smoke table: %s" % arguments.exe)
+    for (width, height, depth), cases in SCREENS:
+        for number, (name, case) in enumerate(cases):
+            screen = Screen(width, height, depth, env)
+            started = time.monotonic()
+            log = os.path.join(logs, "%dx%d-%d.log" % (width, height, number))
+            try:
+                case(screen, exe, folder, log)
+                outcome = "pass"
+            except (Failure, subprocess.TimeoutExpired) as failure:
+                outcome = "FAIL: %s" % failure
+                failures += 1
+                screen.save_last_shot(log[:-4] + ".png")
+            finally:
+                screen.close()
+            print("  %4dx%-4d %-68s %5.1f s  %s" % (width, height, name,
+                                                     time.monotonic() - started, outcome))
+    if failures:
+        print("Wine logs kept in " + logs)
+    else:
+        shutil.rmtree(logs, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""Drives the real show on an X display: starts a private Xvfb, starts the
+program in a folder of pictures, finds its window and message boxes, sends real
+key presses, takes screenshots and reads their pixels.
+
+Used by the end-to-end tests and, through its command line, by scripts/run.sh
+on machines without a display and by scripts/screenshots.sh:
+
+    show_driver.py shots --binary PATH --pictures DIR --out DIR
+
+Only the Python standard library and the X tools xdotool, xwininfo and
+ImageMagick's import are needed.
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+TITLE = "Tembrolis Ombrel2001"
+IMPORT = "/usr/bin/import"
+CONVERT = "/usr/bin/convert"
+
+
+class DriverError(Exception):
+    """Something the show did not do in time; the message says what."""
+
+
+# ---------------------------------------------------------------- processes
+
+
+def start_xvfb(width, height, depth=24):
+    """Starts Xvfb on a free display number with one screen of the given mode.
+    -noreset keeps the server's settings (screen saver) when the last client
+    leaves. Returns (process, display name)."""
+    read_fd, write_fd = os.pipe()
+    process = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", "%dx%dx%d" % (width, height, depth)],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
+    os.close(write_fd)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline or process.poll() is not None:
+            os.close(read_fd)
+            stop_process(process)
+            raise DriverError("Xvfb did not start")
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return process, ":" + number.decode().strip()
+
+
+def start_window_manager(display):
+    """Starts openbox on the display and waits until it manages windows."""
+    process = subprocess.Popen(
+        ["openbox", "--sm-disable"], env=display_env(display),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        result = x_tool(display, ["wmctrl", "-m"], check=False)
+        if result.returncode == 0 and "Name:" in result.stdout:
+            return process
+        time.sleep(0.1)
+    stop_process(process)
+    raise DriverError("openbox did not start")
+
+
+def stop_process(process):
+    """Ends a process started here together with everything in its process
+    group (the show's message boxes run in a forked child). SIGKILL, because a
+    process blocked in a message box ignores SIGTERM."""
+    if process is None or process.returncode is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def display_env(display, extra=None):
+    env = dict(os.environ)
+    env["DISPLAY"] = display
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("XAUTHORITY", None)
+    if extra:
+        env.update(extra)
+    return env
+
+
+def x_tool(display, command, check=True, timeout=20):
+    """Runs an X client tool against the display and returns its result."""
+    result = subprocess.run(command, env=display_env(display), capture_output=True,
+                            text=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise DriverError("%s failed: %s" % (" ".join(command), result.stderr.strip()))
+    return result
+
+
+def start_show(binary, folder, display, extra_env=None):
+    """Starts the program in the given folder, in a process group of its own."""
+    return subprocess.Popen([binary], cwd=folder, env=display_env(display, extra_env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+
+
+def wait_exit(process, timeout):
+    """Waits for the program to end; returns its exit code or None on timeout."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+# ---------------------------------------------------------------- windows
+
+
+def find_show_window(display, process=None, timeout=20):
+    """Returns the id of the show's window once it is stable and viewable. SDL
+    may replace its first window while it picks the GL visual, so an id counts
+    only when the same one is found twice, half a second apart."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while time.monotonic() < deadline:
+        if process is not None and process.poll() is not None:
+            raise DriverError("the show ended (exit code %s) before its window appeared"
+                              % process.returncode)
+        result = x_tool(display, ["xdotool", "search", "--name", "^%s$" % re.escape(TITLE)],
+                        check=False)
+        ids = [line for line in result.stdout.split() if line.isdigit()]
+        current = None
+        for window in ids:
+            if is_viewable(display, window):
+                current = window
+        if current is not None and current == previous:
+            time.sleep(0.3)
+            return current
+        previous = current
+        time.sleep(0.5)
+    raise DriverError("no viewable window titled %r appeared" % TITLE)
+
+
+def is_viewable(display, window):
+    result = x_tool(display, ["xwininfo", "-id", str(window)], check=False)
+    return "IsViewable" in result.stdout
+
+
+def window_geometry(display, window):
+    """Absolute position and size of the window's client area: (x, y, w, h)."""
+    out = x_tool(display, ["xwininfo", "-id", str(window)]).stdout
+    values = {}
+    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+        match = re.search(r"%s:\s+(-?\d+)" % key, out)
+        if not match:
+            raise DriverError("xwininfo gave no %s" % key)
+        values[key] = int(match.group(1))
+    return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+            values["Width"], values["Height"])
+
+
+def find_message_box(display, caption, timeout=15):
+    """Returns the id of a top-level window with the caption. The message
+    boxes are drawn by a forked child with plain Xlib; xdotool does not find
+    them, the window tree does."""
+    deadline = time.monotonic() + timeout
+    pattern = re.compile(r"^\s*(0x[0-9a-f]+) \"%s\"" % re.escape(caption), re.M)
+    while time.monotonic() < deadline:
+        out = x_tool(display, ["xwininfo", "-root", "-tree"], check=False).stdout
+        for match in pattern.finditer(out):
+            window = str(int(match.group(1), 16))
+            if is_viewable(display, window):
+                time.sleep(0.3)
+                return window
+        time.sleep(0.2)
+    raise DriverError("no message box captioned %r appeared" % caption)
+
+
+def window_captions(display):
+    """Every named window on the display, as the window tree lists them."""
+    out = x_tool(display, ["xwininfo", "-root", "-tree"], check=False).stdout
+    return re.findall(r"^\s*0x[0-9a-f]+ \"([^\"]*)\"", out, re.M)
+
+
+# ---------------------------------------------------------------- keys
+
+
+def focus(display, window):
+    """Moves the pointer onto the window and gives it the input focus."""
+    x_tool(display, ["xdotool", "mousemove", "--window", str(window), "20", "20",
+                     "windowfocus", "--sync", str(window)])
+
+
+def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
+    """Presses and releases keys through XTEST, after focusing the window, each
+    held for a while: the show looks at keys once per frame, and a press and
+    release that both fall between two frames do nothing. Keys are never sent
+    with --window: when a key ends the program or closes a box, its release
+    would go to a window that no longer exists and the X server would keep the
+    key down for the next program."""
+    focus(display, window)
+    chain = []
+    for key in keys:
+        chain += ["keydown", key, "sleep", str(hold_s), "keyup", key, "sleep", str(gap_s)]
+    x_tool(display, ["xdotool"] + chain)
+
+
+# ---------------------------------------------------------------- pictures
+
+
+def screenshot(display, png_path=None):
+    """Captures the whole screen; returns an image (width, height, rgb bytes).
+    Keeps a PNG copy when a path is given."""
+    result = subprocess.run([IMPORT, "-window", "root", "-depth", "8", "ppm:-"],
+                            env=display_env(display), capture_output=True, timeout=30)
+    if result.returncode != 0:
+        raise DriverError("import failed: %s" % result.stderr.decode(errors="replace"))
+    image = parse_ppm(result.stdout)
+    if png_path:
+        subprocess.run([CONVERT, "ppm:-", png_path], input=result.stdout, check=True,
+                       timeout=30)
+    return image
+
+
+def parse_ppm(data):
+    match = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+(\d+)\s", data)
+    if not match or int(match.group(3)) != 255:
+        raise DriverError("not an 8-bit PPM picture")
+    width, height = int(match.group(1)), int(match.group(2))
+    pixels = data[match.end():match.end() + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise DriverError("short PPM picture")
+    return (width, height, pixels)
+
+
+def region_stats(image, left, top, right, bottom, threshold=40):
+    """Over the rectangle [left, right) x [top, bottom): the mean brightness
+    (0..255, mean of the three channels) and the share of lit pixels (any
+    channel above the threshold)."""
+    width, _, pixels = image
+    total = 0
+    lit = 0
+    count = 0
+    for y in range(top, bottom):
+        row = pixels[(y * width + left) * 3:(y * width + right) * 3]
+        for i in range(0, len(row), 3):
+            r, g, b = row[i], row[i + 1], row[i + 2]
+            total += r + g + b
+            if r > threshold or g > threshold or b > threshold:
+                lit += 1
+            count += 1
+    if count == 0:
+        return 0.0, 0.0
+    return total / (3.0 * count), lit / count
+
+
+def difference(first, second, left, top, right, bottom, threshold=24):
+    """Share of pixels in the rectangle whose colour differs by more than the
+    threshold in some channel between two screenshots of the same size."""
+    width, _, a = first
+    _, _, b = second
+    changed = 0
+    count = 0
+    for y in range(top, bottom):
+        start = (y * width + left) * 3
+        end = (y * width + right) * 3
+        row_a = a[start:end]
+        row_b = b[start:end]
+        for i in range(0, len(row_a), 3):
+            if (abs(row_a[i] - row_b[i]) > threshold or abs(row_a[i + 1] - row_b[i + 1]) >
+                    threshold or abs(row_a[i + 2] - row_b[i + 2]) > threshold):
+                changed += 1
+            count += 1
+    return changed / count if count else 0.0
+
+
+# ---------------------------------------------------------------- screenshots
+
+
+def take_scene_shots(binary, pictures, out_dir, seconds=2.0):
+    """Runs the show on a private 640 x 480 screen, saves fountain.png, switches
+    to the cube once, saves cube.png and ends the show with Esc. Returns the
+    two paths and the show's exit code."""
+    os.makedirs(out_dir, exist_ok=True)
+    fountain = os.path.join(out_dir, "fountain.png")
+    cube = os.path.join(out_dir, "cube.png")
+    xvfb, display = start_xvfb(640, 480, 24)
+    show = None
+    try:
+        show = start_show(binary, pictures, display)
+        window = find_show_window(display, show)
+        time.sleep(seconds)
+        screenshot(display, fountain)
+        press(display, window, "space")
+        time.sleep(seconds)
+        screenshot(display, cube)
+        press(display, window, "Escape")
+        code = wait_exit(show, 15)
+        if code is None:
+            raise DriverError("the show did not end after Esc")
+        return fountain, cube, code
+    finally:
+        stop_process(show)
+        stop_process(xvfb)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    shots = sub.add_parser("shots", help="screenshots of both scenes on a virtual display")
+    shots.add_argument("--binary", required=True)
+    shots.add_argument("--pictures", required=True, help="folder holding the three pictures")
+    shots.add_argument("--out", required=True, help="folder for fountain.png and cube.png")
+    shots.add_argument("--seconds", type=float, default=2.0,
+                       help="how long each scene runs before its screenshot")
+    args = parser.parse_args()
+    try:
+        fountain, cube, code = take_scene_shots(os.path.abspath(args.binary),
+                                                os.path.abspath(args.pictures),
+                                                os.path.abspath(args.out), args.seconds)
+    except DriverError as error:
+        print("show_driver: %s" % error, file=sys.stderr)
+        return 1
+    print("fountain: %s" % fountain)
+    print("cube:     %s" % cube)
+    if code != 0:
+        print("show_driver: the show ended with exit code %d" % code, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
