@@ -5,6 +5,8 @@
 //
 // Usage: reference_loop MODE, run from the folder that holds the pictures.
 //   fountain  banner + fountain, as the show starts
+//   poll-fountain  the same plus one SDL_PollEvent per frame, to price the
+//             event check that the show's message loop makes on every pass
 //   cube      banner + cube, as after one press of Space
 //   clear     glClear + present only
 //   first     present one cleared frame, then wait to be ended (start-up time)
@@ -78,6 +80,15 @@ int main(int argc, char** argv) {
     } else if (clearOnly) {
         while (!ending) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            SDL_GL_SwapWindow(window);
+        }
+    } else if (std::strcmp(mode, "poll-fountain") == 0) {
+        while (!ending) {
+            SDL_Event event;
+            if (SDL_PollEvent(&event)) {
+                continue; // like the show: a pass with a message draws nothing
+            }
+            DrawScene();
             SDL_GL_SwapWindow(window);
         }
     } else {

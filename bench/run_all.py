@@ -9,7 +9,8 @@ decode_bench.
 
 Usage: run_all.py BIN_DIR [--rounds N] [--slices N] [--seconds S] [--threads N]
                   [--only PART[,PART]]
-PART is one of: frames, start, instructions, decode.
+PART is one of: frames, start, instructions, decode; and poll (not in the
+default run), which prices SDL's event check per frame.
 """
 import argparse
 import json
@@ -175,70 +176,91 @@ def median(values):
 # ---------------------------------------------------------------- parts
 
 
-def bench_frames(bin_dir, threads, rounds, slices):
-    """Real program against its reference loop, each on an X server of its own.
-    Both run at once but only one is ever let go: the other is held with SIGSTOP,
-    and they take turns in short slices (A B B A A B ...). Load from the rest of
-    the machine hits both alike, so the ratio of neighbouring slices is stable
-    even when the absolute rates swing. `rounds` fresh pairs of processes, each
-    with `slices` turns per side."""
-    modes = [("fountain", ["reference_loop", "fountain"], False),
-             ("cube", ["reference_loop", "cube"], True)]
+def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
+    """Runs two programs at once, each on an X server of its own, but lets only
+    one go at a time: the other is held with SIGSTOP, and they take turns in
+    short slices (A B B A A B ...). Load from the rest of the machine hits both
+    alike, so the ratio of neighbouring slices stays steady even when the
+    absolute rates swing. Returns the frame rates of each side's slices."""
+    servers = [Xvfb(), Xvfb()]
+    if swap_servers:
+        servers.reverse()  # so that neither side always gets the first server started
+    runners = [Runner(bin_dir, servers[0].display, threads),
+               Runner(bin_dir, servers[1].display, threads)]
+    processes = []
+    slice_rates = [[], []]
+    try:
+        processes.append(runners[0].start(first))
+        processes.append(runners[1].start(second))
+        for runner, process in zip(runners, processes):
+            if not wait_for_frames(runner.log, 1, process):
+                raise RuntimeError(f"{first if runner is runners[0] else second}: no frame")
+        if space:
+            press_space(runners[0].env)
+        time.sleep(1.0)
+        for process in processes:
+            process.send_signal(signal.SIGSTOP)
+        for turn in range(2 * slices):
+            side = (turn // 2 + turn) % 2  # 0 1 1 0 0 1 1 0 ...
+            processes[side].send_signal(signal.SIGCONT)
+            time.sleep(0.1)  # let the pipeline fill again
+            frames0 = read_log(runners[side].log)[0]
+            start = time.monotonic()
+            time.sleep(0.4)
+            frames1 = read_log(runners[side].log)[0]
+            elapsed = time.monotonic() - start
+            processes[side].send_signal(signal.SIGSTOP)
+            slice_rates[side].append((frames1 - frames0) / elapsed)
+    finally:
+        for process in processes:
+            process.send_signal(signal.SIGCONT)
+            stop(process)
+        for server in servers:
+            server.close()
+    return slice_rates
+
+
+def bench_pairs(bin_dir, threads, rounds, slices, pairs):
+    """For each (name, first, second, space) in `pairs`: `rounds` fresh pairs of
+    processes racing in turns. The result per name is the median of all ratios
+    of neighbouring slices, with the lowest and highest per-pair median."""
     rates = {}
     ratios = {}
-    round_ratios = {}
-    for mode, reference, space in modes:
-        rates["real " + mode] = []
-        rates["ref " + mode] = []
-        mode_ratios = []
+    for name, first, second, space in pairs:
+        rates["real " + name] = []
+        rates["ref " + name] = []
+        all_ratios = []
+        pair_medians = []
         for round_index in range(rounds):
-            servers = [Xvfb(), Xvfb()]
-            if round_index % 2 == 1:
-                servers.reverse()  # neither side keeps the first server started
-            runners = [Runner(bin_dir, servers[0].display, threads),
-                       Runner(bin_dir, servers[1].display, threads)]
-            processes = []
-            try:
-                processes.append(runners[0].start(["tembrolis"]))
-                processes.append(runners[1].start(reference))
-                for runner, process in zip(runners, processes):
-                    if not wait_for_frames(runner.log, 1, process):
-                        raise RuntimeError(f"no frame in {mode}")
-                if space:
-                    press_space(runners[0].env)
-                time.sleep(1.0)
-                for process in processes:
-                    process.send_signal(signal.SIGSTOP)
-                slice_rates = [[], []]
-                for turn in range(2 * slices):
-                    side = (turn // 2 + turn) % 2  # 0 1 1 0 0 1 1 0 ...
-                    processes[side].send_signal(signal.SIGCONT)
-                    time.sleep(0.1)  # let the pipeline fill again
-                    frames0 = read_log(runners[side].log)[0]
-                    start = time.monotonic()
-                    time.sleep(0.4)
-                    frames1 = read_log(runners[side].log)[0]
-                    elapsed = time.monotonic() - start
-                    processes[side].send_signal(signal.SIGSTOP)
-                    slice_rates[side].append((frames1 - frames0) / elapsed)
-                for process in processes:
-                    process.send_signal(signal.SIGCONT)
-            finally:
-                for process in processes:
-                    process.send_signal(signal.SIGCONT)
-                    stop(process)
-                for server in servers:
-                    server.close()
-            rates["real " + mode] += slice_rates[0]
-            rates["ref " + mode] += slice_rates[1]
-            pair_ratios = [real / ref for real, ref in zip(slice_rates[0], slice_rates[1])]
-            mode_ratios += pair_ratios
-            round_ratios.setdefault(mode, []).append(median(pair_ratios))
-            print(f"  {mode} round {round_index + 1}: real {median(slice_rates[0]):7.1f}  "
-                  f"ref {median(slice_rates[1]):7.1f}  ratio {median(pair_ratios):.3f}",
+            slice_rates = race_in_turns(bin_dir, threads, first, second, space, slices,
+                                        round_index % 2 == 1)
+            rates["real " + name] += slice_rates[0]
+            rates["ref " + name] += slice_rates[1]
+            pair_ratios = [a / b for a, b in zip(slice_rates[0], slice_rates[1])]
+            all_ratios += pair_ratios
+            pair_medians.append(median(pair_ratios))
+            print(f"  {name} round {round_index + 1}: {median(slice_rates[0]):7.1f} "
+                  f"against {median(slice_rates[1]):7.1f}  ratio {pair_medians[-1]:.3f}",
                   file=sys.stderr)
-        ratios[mode] = (median(mode_ratios), min(round_ratios[mode]), max(round_ratios[mode]))
+        ratios[name] = (median(all_ratios), min(pair_medians), max(pair_medians))
     return rates, ratios
+
+
+def bench_frames(bin_dir, threads, rounds, slices):
+    """The real program against the reference loop, fountain and cube."""
+    return bench_pairs(bin_dir, threads, rounds, slices, [
+        ("fountain", ["tembrolis"], ["reference_loop", "fountain"], False),
+        ("cube", ["tembrolis"], ["reference_loop", "cube"], True),
+    ])
+
+
+def bench_poll(bin_dir, threads, rounds, slices):
+    """What SDL's event check costs per frame: the reference loop with one
+    SDL_PollEvent per frame (as the show's PeekMessageA does) against without."""
+    return bench_pairs(bin_dir, threads, rounds, slices, [
+        ("fountain+poll", ["reference_loop", "poll-fountain"], ["reference_loop", "fountain"],
+         False),
+    ])
 
 
 def bench_clear(runner, rounds, seconds):
@@ -385,7 +407,7 @@ def main():
     def verdict(ok):
         return "met" if ok else "MISSED"
 
-    needs_x = any(part in parts for part in ("frames", "start", "instructions"))
+    needs_x = any(part in parts for part in ("frames", "poll", "start", "instructions"))
     server = Xvfb() if needs_x else None
     try:
         runner = Runner(bin_dir, server.display, args.threads) if server else None
@@ -398,6 +420,11 @@ def main():
             for mode, (ratio, lowest, highest) in ratios.items():
                 rows.append((f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
                              f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
+        if "poll" in parts:
+            _, ratios = bench_poll(bin_dir, args.threads, args.rounds, args.slices)
+            for name, (ratio, lowest, highest) in ratios.items():
+                rows.append((f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f})",
+                             f"{ratio:.3f}", "", ""))
         if "start" in parts:
             times, ratio = bench_start(runner, 3 * args.rounds)
             rows.append(("first frame, real (ms, median)", f"{median(times['real']):.1f}", "", ""))
