@@ -7,8 +7,8 @@ each presenting through the swap-counting GL stand-in. The instructions per
 frame come from callgrind; the decoding race and its peak memory from
 decode_bench.
 
-Usage: run_all.py BIN_DIR [--rounds N] [--slices N] [--seconds S] [--threads N]
-                  [--only PART[,PART]]
+Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
+                  [--threads N] [--only PART[,PART]]
 PART is one of: frames, start, instructions, decode; and poll (not in the
 default run), which prices SDL's event check per frame.
 """
@@ -396,6 +396,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=8)
     parser.add_argument("--seconds", type=float, default=3.0)
     parser.add_argument("--slices", type=int, default=10)
+    parser.add_argument("--pairs", type=int, default=16,
+                        help="fresh process pairs per frame race (the ratios' spread needs many)")
     parser.add_argument("--threads", type=int, default=int(os.environ.get("LP_NUM_THREADS", "4")))
     parser.add_argument("--only", default="frames,start,instructions,decode")
     args = parser.parse_args()
@@ -412,7 +414,7 @@ def main():
     try:
         runner = Runner(bin_dir, server.display, args.threads) if server else None
         if "frames" in parts:
-            rates, ratios = bench_frames(bin_dir, args.threads, args.rounds, args.slices)
+            rates, ratios = bench_frames(bin_dir, args.threads, args.pairs, args.slices)
             rates["clear+swap"] = bench_clear(runner, args.rounds, args.seconds)
             for name, values in rates.items():
                 rows.append((f"frames/s {name} (median of {len(values)})",
@@ -421,7 +423,7 @@ def main():
                 rows.append((f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
                              f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
         if "poll" in parts:
-            _, ratios = bench_poll(bin_dir, args.threads, args.rounds, args.slices)
+            _, ratios = bench_poll(bin_dir, args.threads, args.pairs, args.slices)
             for name, (ratio, lowest, highest) in ratios.items():
                 rows.append((f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f})",
                              f"{ratio:.3f}", "", ""))
