@@ -8,6 +8,8 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev lib
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
+    # The software renderer that the offscreen scene tests draw with.
+    packages+=(libgl1-mesa-dri)
 fi
 
 missing=()

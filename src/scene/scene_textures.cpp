@@ -1,6 +1,50 @@
-// The three textures of the show.
+// The three textures of the show, made once at start from the picture files in
+// the current directory: the particle and the banner mipmapped, the logo as a
+// single level.
 #include "scene_textures.h"
+
+#include "picture_loader.h"
+
+#include <GL/glu.h>
+
+#include <cstdlib>
 
 GLuint textureIds[3];
 
-void LoadSceneTextures() {} // to be written
+namespace {
+
+// Loads a picture or ends the process with exit code 1 when it cannot be read.
+Picture* LoadPictureOrExit(const char* fileName) {
+    Picture* picture = LoadPicture(fileName);
+    if (picture == nullptr) {
+        std::exit(1);
+    }
+    return picture;
+}
+
+void MakeMipmappedTexture(GLuint name, const Picture* picture) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, picture->width, picture->height, GL_RGB, GL_UNSIGNED_BYTE,
+                      picture->pixels);
+}
+
+} // namespace
+
+void LoadSceneTextures() {
+    // The pictures stay allocated for the rest of the run; nothing frees them.
+    const Picture* particle = LoadPictureOrExit("zil3.bmp");
+    const Picture* banner = LoadPictureOrExit("Ombrel.bmp");
+    const Picture* logo = LoadPictureOrExit("zillogo.bmp");
+
+    glGenTextures(3, textureIds);
+    MakeMipmappedTexture(textureIds[0], particle);
+    MakeMipmappedTexture(textureIds[1], banner);
+
+    glBindTexture(GL_TEXTURE_2D, textureIds[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, logo->width, logo->height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 logo->pixels);
+}

@@ -1,6 +1,10 @@
 // The main loop, the window procedure and the keyboard controls.
 #include "main_loop.h"
 
+#include "../scene/frame.h"
+#include "../scene/scene_setup.h"
+#include "render_window.h"
+
 StoredBool keyDown[256];
 StoredBool isActive = kStoredFalse;
 StoredBool plusLatch = kStoredFalse;
@@ -8,12 +12,131 @@ StoredBool minusLatch = kStoredFalse;
 StoredBool spaceLatch = kStoredFalse;
 int exitCode = 0;
 
-int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
-    return 0;
-} // to be written
+namespace {
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
+const char kWindowTitle[] = "Tembrolis Ombrel2001";
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr int kColorBits = 16;
+
+// Steps of the controls: the doubles nearest 0.1 and 0.01.
+constexpr double kSizeStep = 0.1;
+constexpr double kSpinStep = 0.01;
+
+// The stored float widened, the step added in double precision, the sum
+// rounded back to float.
+float Stepped(float value, double step) {
+    return static_cast<float>(static_cast<double>(value) + step);
 }
 
-void ApplyControls() {}
+// One edge-triggered key: true on the idle pass that finds it held with its
+// latch clear (and sets the latch); a pass that finds it up clears the latch.
+bool TakePress(int keyCode, StoredBool& latch) {
+    if (keyDown[keyCode]) {
+        if (latch) {
+            return false;
+        }
+        latch = kStoredTrue;
+        return true;
+    }
+    latch = kStoredFalse;
+    return false;
+}
+
+} // namespace
+
+int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
+    MSG message = {};
+    isFullscreen = kStoredTrue;
+    if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits, isFullscreen)) {
+        // The failure has been shown; the process must not report success.
+        exitCode = 1;
+        return 0;
+    }
+
+    bool done = false;
+    while (!done) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                done = true;
+            } else {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            continue;
+        }
+        // Idle pass: draw while active, present unless the run ends here, and
+        // apply the controls in every case.
+        if (isActive && !DrawScene()) {
+            done = true;
+        } else if (keyDown[VK_ESCAPE]) {
+            done = true;
+        } else {
+            SwapBuffers(deviceContext);
+        }
+        ApplyControls();
+    }
+
+    DestroyRenderWindow();
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND) {
+        // The screen saver and the monitor power-down are refused; the whole
+        // wParam is compared.
+        if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) {
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    switch (message) {
+    case WM_ACTIVATE:
+        // The high word is the minimised flag; activation itself is not looked at.
+        isActive = HIWORD(wParam) == 0 ? kStoredTrue : kStoredFalse;
+        return 0;
+    case WM_CLOSE:
+        PostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam < 256) {
+            keyDown[wParam] = kStoredTrue;
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam < 256) {
+            keyDown[wParam] = kStoredFalse;
+        }
+        return 0;
+    case WM_SIZE:
+        ResizeScene(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void ApplyControls() {
+    if (TakePress(VK_ADD, plusLatch)) {
+        sceneControls.particleHalfSize = Stepped(sceneControls.particleHalfSize, kSizeStep);
+    }
+    if (TakePress(VK_SUBTRACT, minusLatch)) {
+        sceneControls.particleHalfSize = Stepped(sceneControls.particleHalfSize, -kSizeStep);
+    }
+    if (TakePress(VK_SPACE, spaceLatch)) {
+        sceneControls.showFountain = sceneControls.showFountain ? kStoredFalse : kStoredTrue;
+    }
+    if (keyDown[VK_UP]) {
+        sceneControls.spinSpeedX = Stepped(sceneControls.spinSpeedX, -kSpinStep);
+    }
+    if (keyDown[VK_DOWN]) {
+        sceneControls.spinSpeedX = Stepped(sceneControls.spinSpeedX, kSpinStep);
+    }
+    if (keyDown[VK_RIGHT]) {
+        sceneControls.spinSpeedY = Stepped(sceneControls.spinSpeedY, kSpinStep);
+    }
+    if (keyDown[VK_LEFT]) {
+        sceneControls.spinSpeedY = Stepped(sceneControls.spinSpeedY, -kSpinStep);
+    }
+}

@@ -1,0 +1,101 @@
+// Display mode and cursor. A mode is accepted only when the display offers that
+// exact size (X cannot change the colour depth: the depth only picks among
+// modes of that size); the fullscreen window then runs in it from when it is
+// shown until the desktop mode is asked back or the window goes.
+#include "win_api_sdl_state.h"
+
+bool layerDisplayModeSwitched = false;
+
+namespace {
+
+SDL_DisplayMode rememberedMode;
+bool modeRemembered = false;
+int cursorCounter = 0; // shown while >= 0
+
+// The offered mode of exactly width x height, the one of `bits` bits per
+// pixel if there is one.
+bool FindMode(int width, int height, int bits, SDL_DisplayMode* found) {
+    const int count = SDL_GetNumDisplayModes(0);
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w != width || mode.h != height) {
+            continue;
+        }
+        if (!any || (bits != 0 && static_cast<int>(SDL_BITSPERPIXEL(mode.format)) == bits)) {
+            *found = mode;
+        }
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+const SDL_DisplayMode* LayerRememberedMode() {
+    return modeRemembered ? &rememberedMode : nullptr;
+}
+
+void LayerEnterRememberedMode(HWND__* window) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window->sdlWindow, &windowWidth, &windowHeight);
+    SDL_DisplayMode current;
+    const int display = SDL_GetWindowDisplayIndex(window->sdlWindow);
+    const bool took = modeRemembered && SDL_GetCurrentDisplayMode(display, &current) == 0 &&
+                      current.w == rememberedMode.w && current.h == rememberedMode.h &&
+                      windowWidth == rememberedMode.w && windowHeight == rememberedMode.h;
+    if (took) {
+        layerDisplayModeSwitched = true;
+        return;
+    }
+    // The server accepted the request but kept its mode: cover the desktop
+    // in its own mode instead.
+    SDL_SetWindowFullscreen(window->sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void LayerApplyCursor() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+    if (mode == nullptr) {
+        modeRemembered = false;
+        for (HWND__& window : layerWindows) {
+            if (window.live && window.fullscreenMode) {
+                SDL_SetWindowFullscreen(window.sdlWindow, 0);
+                window.fullscreenMode = false;
+            }
+        }
+        layerDisplayModeSwitched = false;
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (!LayerStartVideo()) {
+        return DISP_CHANGE_FAILED;
+    }
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        return DISP_CHANGE_FAILED;
+    }
+    const int width =
+        (mode->dmFields & DM_PELSWIDTH) != 0 ? static_cast<int>(mode->dmPelsWidth) : desktop.w;
+    const int height =
+        (mode->dmFields & DM_PELSHEIGHT) != 0 ? static_cast<int>(mode->dmPelsHeight) : desktop.h;
+    const int bits =
+        (mode->dmFields & DM_BITSPERPEL) != 0 ? static_cast<int>(mode->dmBitsPerPel) : 0;
+    SDL_DisplayMode found;
+    if (!FindMode(width, height, bits, &found)) {
+        return DISP_CHANGE_BADMODE;
+    }
+    rememberedMode = found;
+    modeRemembered = true;
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+int ShowCursor(BOOL show) {
+    cursorCounter += show ? 1 : -1;
+    LayerApplyCursor();
+    return cursorCounter;
+}

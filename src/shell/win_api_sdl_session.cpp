@@ -1,0 +1,75 @@
+// Starting SDL's video once, and giving the desktop its display mode back on
+// every way out of the process: a normal exit or std::exit (atexit), SIGINT and
+// SIGTERM (SDL turns them into SDL_QUIT, which closes the window the normal
+// way) and, as far as that can be done, the fatal signals.
+#include "win_api_sdl_state.h"
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+// Ends SDL, which leaves fullscreen and so restores the desktop mode.
+void EndSession() {
+    for (HWND__& window : layerWindows) {
+        window.live = false;
+    }
+    layerFocusWindow = nullptr;
+    layerDisplayModeSwitched = false;
+    SDL_Quit();
+}
+
+volatile std::sig_atomic_t fatalSignalSeen = 0;
+
+void RestoreOnFatalSignal(int signalNumber) {
+    if (fatalSignalSeen == 0) {
+        fatalSignalSeen = 1;
+        if (layerDisplayModeSwitched) {
+            EndSession(); // not async-signal-safe, but the process is lost anyway
+        }
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+// Only where nobody else (a sanitizer, a debugger's helper) has a handler.
+void InstallFatalSignalHandlers() {
+    const int signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+    for (int signalNumber : signals) {
+        struct sigaction current = {};
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+            continue;
+        }
+        struct sigaction handler = {};
+        handler.sa_handler = RestoreOnFatalSignal;
+        sigemptyset(&handler.sa_mask);
+        handler.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signalNumber, &handler, nullptr);
+    }
+}
+
+} // namespace
+
+bool LayerStartVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        return true;
+    }
+    // A window-manager close must reach the window procedure, not end SDL's
+    // event loop by itself; and the screen saver stays allowed until the window
+    // procedure refuses it.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    static bool exitHandlersInstalled = false;
+    if (!exitHandlersInstalled) {
+        exitHandlersInstalled = true;
+        std::atexit(EndSession);
+        InstallFatalSignalHandlers();
+    }
+    LayerApplyCursor();
+    return true;
+}

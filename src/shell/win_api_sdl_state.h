@@ -1,0 +1,90 @@
+// The records behind the SDL layer's handles and the few helpers that the
+// win_api_sdl_*.cpp files share. Only the layer includes this header.
+#pragma once
+
+#include "win_api.h"
+
+#include <SDL.h>
+
+// What a pixel format asks of SDL's GL attributes.
+struct GlAttributes {
+    int red;
+    int green;
+    int blue;
+    int alpha;
+    int depth;
+    int stencil;
+    int accumRed;
+    int accumGreen;
+    int accumBlue;
+    int accumAlpha;
+    int doubleBuffer;
+};
+
+// A window's own device context (the class is CS_OWNDC).
+struct HDC__ {
+    HWND__* window;
+    int pixelFormat; // 0 until SetPixelFormat
+    GlAttributes chosen;
+    bool hasChosen;
+};
+
+struct HWND__ {
+    bool live;
+    SDL_Window* sdlWindow;
+    WNDPROC procedure;
+    DWORD style;
+    int outerWidth; // the size CreateWindowExA was given
+    int outerHeight;
+    bool glCapable;       // made with SDL_WINDOW_OPENGL
+    GlAttributes created; // the GL attributes the SDL window was made with
+    bool fullscreenMode;  // to run in the remembered display mode once shown
+    bool shown;
+    bool destroying; // inside DestroyWindow
+    bool minimised;
+    bool active;
+    int reportedWidth; // the client size the last WM_SIZE carried
+    int reportedHeight;
+    HDC__ dc;
+};
+
+struct HGLRC__ {
+    bool live;
+    SDL_GLContext context;
+};
+
+const int kLayerMaxWindows = 4;
+extern HWND__ layerWindows[kLayerMaxWindows];
+// The window that has the keyboard focus, or null.
+extern HWND__* layerFocusWindow;
+// Set by DefWindowProcA when a screen-saver or power-down request reaches it.
+extern bool layerScreenSaverDefaultReached;
+// True while a window runs in a display mode other than the desktop's.
+extern bool layerDisplayModeSwitched;
+
+// Starts SDL's video once (with the exit guarantees); false when it cannot.
+bool LayerStartVideo();
+// The live window record behind a handle or SDL window, or null.
+HWND__* LayerLiveWindow(HWND window);
+HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow);
+HDC__* LayerLiveDc(HDC deviceContext);
+// Calls the window's procedure directly, as a sent message.
+LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
+// Packs a width and height as WM_SIZE carries them.
+LPARAM LayerSizeParam(int width, int height);
+// Sends WM_SIZE / WM_ACTIVATE only when what they report has changed.
+void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
+void LayerReportActivation(HWND__* window, bool active, bool minimised);
+// Drops the queued messages of a window that is going away.
+void LayerPurgeMessages(HWND__* window);
+// The attributes the program's own descriptor asks for, and a descriptor's.
+GlAttributes LayerDefaultGlAttributes();
+GlAttributes LayerGlAttributesOf(const PIXELFORMATDESCRIPTOR& descriptor);
+// Sets SDL's GL attributes for the next window or context.
+void LayerApplyGlAttributes(const GlAttributes& attributes);
+// The display mode ChangeDisplaySettingsA accepted, or null.
+const SDL_DisplayMode* LayerRememberedMode();
+// Puts a shown fullscreen window into the remembered mode, checking that it took.
+void LayerEnterRememberedMode(HWND__* window);
+// Applies the ShowCursor counter to SDL.
+void LayerApplyCursor();

@@ -1,0 +1,377 @@
+// The window class and the window: registration, creation, showing, focus and
+// destruction, with the messages the window procedure gets from inside them.
+#include "win_api_sdl_state.h"
+
+#include <cstring>
+
+HWND__ layerWindows[kLayerMaxWindows];
+HWND__* layerFocusWindow = nullptr;
+bool layerScreenSaverDefaultReached = false;
+
+// The module, icon and cursor handles point at records that carry nothing.
+struct HINSTANCE__ {
+    int unused;
+};
+struct HICON__ {
+    int unused;
+};
+struct HCURSOR__ {
+    int unused;
+};
+
+namespace {
+
+HINSTANCE__ programModule;
+HICON__ systemIcon;
+HCURSOR__ systemCursor;
+
+struct WindowClass {
+    char name[64];
+    WNDPROC procedure;
+    UINT style;
+};
+const int kMaxClasses = 4;
+WindowClass classes[kMaxClasses];
+int classCount = 0;
+const ATOM kFirstClassAtom = 0xC000;
+
+const WindowClass* FindClass(LPCSTR name) {
+    for (int i = 0; i < classCount; ++i) {
+        if (SDL_strcasecmp(classes[i].name, name) == 0) {
+            return &classes[i];
+        }
+    }
+    return nullptr;
+}
+
+// The program's texts are 8-bit (Latin-1 for all we know); SDL wants UTF-8.
+void ToUtf8(LPCSTR text, char* out, std::size_t outSize) {
+    std::size_t used = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text ? text : "");
+         *c != 0 && used + 3 < outSize; ++c) {
+        if (*c < 0x80) {
+            out[used++] = static_cast<char>(*c);
+        } else {
+            out[used++] = static_cast<char>(0xC0 | (*c >> 6));
+            out[used++] = static_cast<char>(0x80 | (*c & 0x3F));
+        }
+    }
+    out[used] = 0;
+}
+
+void ClientSize(HWND__* window, int* width, int* height) {
+    SDL_GetWindowSize(window->sdlWindow, width, height);
+}
+
+void ForgetWindow(HWND__* window) {
+    LayerPurgeMessages(window);
+    if (layerFocusWindow == window) {
+        layerFocusWindow = nullptr;
+    }
+    if (window->fullscreenMode) {
+        layerDisplayModeSwitched = false; // SDL leaves the mode with the window
+    }
+    SDL_DestroyWindow(window->sdlWindow);
+    window->live = false;
+    window->sdlWindow = nullptr;
+}
+
+// Asks the window procedure, as the system does before starting the screen
+// saver or powering the monitor down; what it refuses stays off for the run.
+void AskAboutScreenSaver(HWND__* window) {
+    layerScreenSaverDefaultReached = false;
+    LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    const bool saverAllowed = layerScreenSaverDefaultReached;
+    layerScreenSaverDefaultReached = false;
+    if (window->live) {
+        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+    }
+    const bool powerDownAllowed = layerScreenSaverDefaultReached;
+    // X suspends both together: refusing either keeps both off.
+    if (saverAllowed && powerDownAllowed) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+// Windowed styles give the outer size: once the frame is known, shrink the
+// client area by it.
+void FitOuterSize(HWND__* window) {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window->sdlWindow, &top, &left, &bottom, &right) != 0) {
+        return;
+    }
+    if (top + left + bottom + right == 0) {
+        return;
+    }
+    const int width = window->outerWidth - left - right;
+    const int height = window->outerHeight - top - bottom;
+    SDL_SetWindowSize(window->sdlWindow, width > 1 ? width : 1, height > 1 ? height : 1);
+}
+
+} // namespace
+
+HWND__* LayerLiveWindow(HWND window) {
+    for (HWND__& record : layerWindows) {
+        if (&record == window && record.live) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow) {
+    for (HWND__& record : layerWindows) {
+        if (record.live && record.sdlWindow == sdlWindow) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+HDC__* LayerLiveDc(HDC deviceContext) {
+    for (HWND__& record : layerWindows) {
+        if (&record.dc == deviceContext && record.live) {
+            return &record.dc;
+        }
+    }
+    return nullptr;
+}
+
+LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr || !window->live || window->procedure == nullptr) {
+        return 0;
+    }
+    return window->procedure(window, message, wParam, lParam);
+}
+
+LPARAM LayerSizeParam(int width, int height) {
+    return static_cast<LPARAM>((static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
+                               static_cast<std::uint32_t>(width & 0xFFFF));
+}
+
+void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
+    if (window->reportedWidth == width && window->reportedHeight == height) {
+        return;
+    }
+    window->reportedWidth = width;
+    window->reportedHeight = height;
+    LayerSend(window, WM_SIZE, kind, LayerSizeParam(width, height));
+}
+
+void LayerReportActivation(HWND__* window, bool active, bool minimised) {
+    if (window->active == active && window->minimised == minimised) {
+        return;
+    }
+    window->active = active;
+    window->minimised = minimised;
+    const WPARAM wParam = (minimised ? 0x10000u : 0u) | (active ? WA_ACTIVE : WA_INACTIVE);
+    LayerSend(window, WM_ACTIVATE, wParam, 0);
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName == nullptr ? &programModule : nullptr;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR) {
+    return &systemIcon;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
+    return &systemCursor;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
+        windowClass->lpszClassName == nullptr ||
+        std::strlen(windowClass->lpszClassName) >= sizeof classes[0].name ||
+        FindClass(windowClass->lpszClassName) != nullptr || classCount == kMaxClasses) {
+        return 0;
+    }
+    if (!LayerStartVideo()) {
+        return 0;
+    }
+    WindowClass& entry = classes[classCount];
+    std::strcpy(entry.name, windowClass->lpszClassName);
+    entry.procedure = windowClass->lpfnWndProc;
+    entry.style = windowClass->style;
+    return static_cast<ATOM>(kFirstClassAtom + classCount++);
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND, HMENU, HINSTANCE, void*) {
+    const WindowClass* windowClass = className ? FindClass(className) : nullptr;
+    if (windowClass == nullptr || !LayerStartVideo()) {
+        return nullptr;
+    }
+    HWND__* window = nullptr;
+    for (HWND__& record : layerWindows) {
+        if (!record.live) {
+            window = &record;
+            break;
+        }
+    }
+    if (window == nullptr) {
+        return nullptr;
+    }
+
+    const SDL_DisplayMode* mode = LayerRememberedMode();
+    const bool popup = (style & WS_POPUP) != 0;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (popup || (style & WS_CAPTION) != WS_CAPTION) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (!popup && (style & WS_THICKFRAME) != 0) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (popup && mode != nullptr) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    char title[512];
+    ToUtf8(windowName, title, sizeof title);
+    const int w = width > 1 ? width : 1;
+    const int h = height > 1 ? height : 1;
+
+    // The window is made for the program's own pixel format; SetPixelFormat
+    // makes it again if another is asked for. A window that cannot carry GL
+    // at all still exists, as on a display without OpenGL, and then no pixel
+    // format fits it.
+    const GlAttributes attributes = LayerDefaultGlAttributes();
+    LayerApplyGlAttributes(attributes);
+    SDL_Window* sdlWindow = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
+    const bool glCapable = sdlWindow != nullptr;
+    if (sdlWindow == nullptr) {
+        sdlWindow = SDL_CreateWindow(title, x, y, w, h, flags);
+    }
+    if (sdlWindow == nullptr) {
+        return nullptr;
+    }
+    if ((flags & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowDisplayMode(sdlWindow, mode);
+    }
+
+    *window = HWND__{};
+    window->live = true;
+    window->sdlWindow = sdlWindow;
+    window->procedure = windowClass->procedure;
+    window->style = style;
+    window->outerWidth = w;
+    window->outerHeight = h;
+    window->glCapable = glCapable;
+    window->created = attributes;
+    window->fullscreenMode = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    window->reportedWidth = -1;
+    window->reportedHeight = -1;
+    window->dc.window = window;
+
+    // WM_CREATE's lParam would point at the creation record; nothing here reads it.
+    if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    if (!window->live) {
+        return nullptr;
+    }
+    int clientWidth = 0;
+    int clientHeight = 0;
+    ClientSize(window, &clientWidth, &clientHeight);
+    LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
+    return window->live ? window : nullptr;
+}
+
+HDC GetDC(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    return window ? &window->dc : nullptr;
+}
+
+int ReleaseDC(HWND windowHandle, HDC deviceContext) {
+    // A class's own device context stays with its window: releasing it only
+    // checks that it is that window's.
+    HDC__* dc = LayerLiveDc(deviceContext);
+    return dc != nullptr && dc->window == windowHandle ? 1 : 0;
+}
+
+BOOL ShowWindow(HWND windowHandle, int showCommand) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    const bool wasShown = window->shown;
+    if (showCommand == 0) { // SW_HIDE
+        if (wasShown) {
+            LayerSend(window, WM_SHOWWINDOW, FALSE, 0);
+            SDL_HideWindow(window->sdlWindow);
+            window->shown = false;
+        }
+        return wasShown ? TRUE : FALSE;
+    }
+    if (wasShown) {
+        return TRUE;
+    }
+    LayerSend(window, WM_SHOWWINDOW, TRUE, 0);
+    if (!window->live) {
+        return FALSE;
+    }
+    SDL_ShowWindow(window->sdlWindow);
+    window->shown = true;
+    if (window->fullscreenMode) {
+        LayerEnterRememberedMode(window);
+    } else if ((window->style & WS_POPUP) == 0) {
+        FitOuterSize(window);
+    }
+    LayerApplyCursor();
+    LayerReportActivation(window, true, false);
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (window->live) {
+        ClientSize(window, &clientWidth, &clientHeight);
+        window->reportedWidth = -1; // showing always reports the size
+        LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
+    }
+    if (window->live) {
+        AskAboutScreenSaver(window);
+    }
+    return FALSE;
+}
+
+BOOL SetForegroundWindow(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    SDL_RaiseWindow(window->sdlWindow);
+    return TRUE;
+}
+
+HWND SetFocus(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    HWND__* previous = layerFocusWindow;
+    if (window == nullptr || window == previous) {
+        return previous;
+    }
+    SDL_SetWindowInputFocus(window->sdlWindow);
+    layerFocusWindow = window;
+    if (previous != nullptr) {
+        LayerSend(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    }
+    LayerSend(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return previous;
+}
+
+BOOL DestroyWindow(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || window->destroying) {
+        return FALSE;
+    }
+    window->destroying = true;
+    LayerSend(window, WM_DESTROY, 0, 0);
+    if (window->live) {
+        ForgetWindow(window);
+    }
+    return TRUE;
+}

@@ -1,0 +1,528 @@
+// The SDL layer on a real X server, used the way the shell uses it: messages
+// from inside the calls, the GL context, display modes, close requests,
+// minimising, keys, message boxes and SIGTERM. Run by with_xvfb.sh.
+// gtest before Xlib, whose None and Bool macros clash with its names.
+#include <gtest/gtest.h>
+
+#include "win_api.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Received {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Received> received;
+bool refuseScreenSaver = true;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    received.push_back({message, wParam, lParam});
+    if (message == WM_SYSCOMMAND && (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) &&
+        refuseScreenSaver) {
+        return 0;
+    }
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+PIXELFORMATDESCRIPTOR ProgramDescriptor() {
+    PIXELFORMATDESCRIPTOR descriptor = {};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = 16;
+    descriptor.cDepthBits = 16;
+    return descriptor;
+}
+
+const DWORD kWindowed = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+const DWORD kFullscreen = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+bool HasMessage(UINT message, WPARAM wParam) {
+    for (const Received& r : received) {
+        if (r.message == message && r.wParam == wParam) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<UINT> MessagesOf(const std::vector<UINT>& interesting) {
+    std::vector<UINT> out;
+    for (const Received& r : received) {
+        for (UINT m : interesting) {
+            if (r.message == m) {
+                out.push_back(m);
+            }
+        }
+    }
+    return out;
+}
+
+// Runs the shell's loop (without drawing) until `done` or about five seconds.
+// Returns whether `done` came; a WM_QUIT taken sets *quitCode.
+bool PumpUntil(const std::function<bool()>& done, int* quitCode = nullptr) {
+    for (int pass = 0; pass < 1000; ++pass) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                if (quitCode) {
+                    *quitCode = static_cast<int>(message.wParam);
+                }
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (done()) {
+            return true;
+        }
+        SDL_Delay(5);
+    }
+    return false;
+}
+
+void Settle(int milliseconds) {
+    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(milliseconds);
+    PumpUntil([end] { return SDL_TICKS_PASSED(SDL_GetTicks(), end); });
+}
+
+class LayerOnX : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA windowClass = {};
+            windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+            windowClass.lpfnWndProc = RecordingProc;
+            windowClass.hInstance = GetModuleHandleA(nullptr);
+            windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+            windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+            windowClass.lpszClassName = "OpenGl";
+            ASSERT_NE(RegisterClassA(&windowClass), 0);
+            registered = true;
+        }
+    }
+
+    void SetUp() override {
+        received.clear();
+        refuseScreenSaver = true;
+    }
+
+    void TearDown() override {
+        if (fullscreen) {
+            ChangeDisplaySettingsA(nullptr, 0);
+            ShowCursor(TRUE);
+        }
+        if (context) {
+            EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
+            EXPECT_TRUE(wglDeleteContext(context));
+        }
+        if (dc) {
+            EXPECT_EQ(ReleaseDC(window, dc), 1);
+        }
+        if (window) {
+            EXPECT_TRUE(DestroyWindow(window));
+        }
+        int quitCode = -1;
+        PumpUntil([] { return true; }, &quitCode); // drains a pending quit
+    }
+
+    // Creation as the shell does it, up to a current context (not shown yet).
+    void Create(DWORD style, const PIXELFORMATDESCRIPTOR& descriptor = ProgramDescriptor()) {
+        fullscreen = (style & WS_POPUP) != 0;
+        if (fullscreen) {
+            ShowCursor(FALSE);
+        }
+        window = CreateWindowExA(WS_EX_APPWINDOW, "OpenGl", "Tembrolis Ombrel2001", style, 0, 0,
+                                 640, 480, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        dc = GetDC(window);
+        ASSERT_NE(dc, nullptr);
+        const int format = ChoosePixelFormat(dc, &descriptor);
+        ASSERT_NE(format, 0);
+        ASSERT_TRUE(SetPixelFormat(dc, format, &descriptor));
+        context = wglCreateContext(dc);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(dc, context));
+    }
+
+    void Show() {
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        SetFocus(window);
+    }
+
+    void Open(DWORD style = kWindowed) {
+        Create(style);
+        if (!HasFatalFailure()) {
+            Show();
+            Settle(300); // SDL may still settle its visual and focus
+        }
+    }
+
+    SDL_SysWMinfo WindowInfo() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info));
+        return info;
+    }
+
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    HGLRC context = nullptr;
+    bool fullscreen = false;
+};
+
+TEST_F(LayerOnX, CreationShowingAndDestructionSendTheirMessages) {
+    Create(kWindowed);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0].message, static_cast<UINT>(WM_CREATE));
+    EXPECT_EQ(received[1].message, static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(received[1].lParam, (480 << 16) | 640); // no frame without a window manager
+
+    received.clear();
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    Show();
+    const std::vector<UINT> shown = MessagesOf({WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS});
+    EXPECT_EQ(shown, (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}));
+    for (const Received& r : received) {
+        if (r.message == WM_ACTIVATE) {
+            EXPECT_EQ(LOWORD(r.wParam), WA_ACTIVE);
+            EXPECT_EQ(HIWORD(r.wParam), 0);
+        }
+    }
+    EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_SCREENSAVE));
+    EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_MONITORPOWER));
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "refused, so it stays off";
+    Settle(200);
+
+    received.clear();
+    EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
+    context = nullptr;
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(MessagesOf({WM_DESTROY}).size(), 1u);
+    EXPECT_FALSE(DestroyWindow(window)) << "a destroyed window is gone";
+    EXPECT_EQ(GetDC(window), nullptr);
+    window = nullptr;
+    dc = nullptr;
+}
+
+TEST_F(LayerOnX, AScreenSaverNobodyRefusesIsAllowed) {
+    refuseScreenSaver = false;
+    Open();
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+TEST_F(LayerOnX, TheContextIsDoubleBufferedCompatibilityGl) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_NE(std::strstr(version, "Compatibility"), nullptr) << version;
+    int doubleBuffer = 0;
+    int depth = 0;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    EXPECT_EQ(doubleBuffer, 1);
+    EXPECT_GE(depth, 16);
+    // Immediate mode works and the back buffer is what gets shown.
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(SwapBuffers(dc));
+
+    EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+TEST_F(LayerOnX, PixelFormatsThatCannotBeMetAreRefusedAndOthersAreMade) {
+    Create(kWindowed);
+    ASSERT_FALSE(HasFatalFailure());
+    PIXELFORMATDESCRIPTOR colourIndex = ProgramDescriptor();
+    colourIndex.iPixelType = 1;
+    PIXELFORMATDESCRIPTOR noGl = ProgramDescriptor();
+    noGl.dwFlags = PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
+    EXPECT_EQ(ChoosePixelFormat(dc, &colourIndex), 0);
+    EXPECT_EQ(ChoosePixelFormat(dc, &noGl), 0);
+    EXPECT_EQ(ChoosePixelFormat(nullptr, &noGl), 0);
+    EXPECT_EQ(wglCreateContext(nullptr), nullptr);
+    EXPECT_FALSE(wglMakeCurrent(nullptr, context));
+}
+
+TEST_F(LayerOnX, AnotherPixelFormatRemakesTheHiddenWindowWithIt) {
+    PIXELFORMATDESCRIPTOR withStencil = ProgramDescriptor();
+    withStencil.cColorBits = 24;
+    withStencil.cStencilBits = 8;
+    Create(kWindowed, withStencil);
+    ASSERT_FALSE(HasFatalFailure());
+    int stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    EXPECT_GE(stencil, 8);
+}
+
+TEST_F(LayerOnX, ACloseRequestArrivesAsTheCloseCommandAndThenWmClose) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    received.clear();
+    SDL_SysWMinfo info = WindowInfo();
+    Display* display = info.info.x11.display;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = info.info.x11.window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, info.info.x11.window, False, NoEventMask, &event);
+    XFlush(display);
+
+    int quitCode = -1;
+    ASSERT_TRUE(PumpUntil([&] { return quitCode != -1; }, &quitCode));
+    EXPECT_EQ(quitCode, 0);
+    EXPECT_EQ(MessagesOf({WM_SYSCOMMAND, WM_CLOSE}), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE}));
+    EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_CLOSE));
+    Settle(200);
+    EXPECT_EQ(MessagesOf({WM_CLOSE}).size(), 1u) << "one request, one WM_CLOSE";
+    EXPECT_NE(GetDC(window), nullptr) << "WM_CLOSE answered by the procedure keeps the window";
+}
+
+TEST_F(LayerOnX, SigtermArrivesAsWmClose) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    received.clear();
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    int quitCode = -1;
+    ASSERT_TRUE(PumpUntil([&] { return quitCode != -1; }, &quitCode));
+    EXPECT_EQ(MessagesOf({WM_SYSCOMMAND, WM_CLOSE}), (std::vector<UINT>{WM_CLOSE}));
+}
+
+TEST_F(LayerOnX, UnmappingMinimisesAndMappingRestores) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    SDL_SysWMinfo info = WindowInfo();
+    received.clear();
+    XUnmapWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    auto activatedWith = [](int minimisedFlag) {
+        for (const Received& r : received) {
+            if (r.message == WM_ACTIVATE && (HIWORD(r.wParam) != 0) == (minimisedFlag != 0)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return activatedWith(1); }));
+    bool sizeZero = false;
+    for (const Received& r : received) {
+        sizeZero |= r.message == WM_SIZE && r.wParam == SIZE_MINIMIZED && r.lParam == 0;
+    }
+    EXPECT_TRUE(sizeZero);
+
+    received.clear();
+    XMapWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    ASSERT_TRUE(PumpUntil([&] { return activatedWith(0) && HasMessage(WM_SIZE, SIZE_RESTORED); }));
+    for (const Received& r : received) {
+        if (r.message == WM_SIZE) {
+            EXPECT_EQ(r.lParam, (480 << 16) | 640);
+        }
+    }
+}
+
+// xdotool with plain XTEST on the focused window (see the display notes).
+void Xdotool(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct KeyMessage {
+    UINT message;
+    WPARAM code;
+};
+
+TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string id = std::to_string(WindowInfo().info.x11.window);
+    Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
+    received.clear();
+    Xdotool("key KP_Add minus a keydown alt key x keyup alt");
+    const std::vector<KeyMessage> expected = {
+        {WM_KEYDOWN, VK_ADD},     {WM_KEYUP, VK_ADD},   {WM_KEYDOWN, VK_OEM_MINUS},
+        {WM_KEYUP, VK_OEM_MINUS}, {WM_KEYDOWN, 'A'},    {WM_KEYUP, 'A'},
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSKEYUP, 'X'},
+        {WM_SYSKEYUP, VK_MENU},
+    };
+    auto keys = [] {
+        std::vector<KeyMessage> out;
+        for (const Received& r : received) {
+            if (r.message >= WM_KEYDOWN && r.message <= WM_SYSKEYUP && r.message != WM_CHAR) {
+                out.push_back({r.message, r.wParam});
+            }
+        }
+        return out;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return keys().size() >= expected.size(); }));
+    const std::vector<KeyMessage> got = keys();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(got[i].message, expected[i].message) << i;
+        EXPECT_EQ(got[i].code, expected[i].code) << i;
+    }
+}
+
+TEST_F(LayerOnX, AHeldKeyRepeatsAndGoesUpWhenTheWindowLosesFocus) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    SDL_SysWMinfo info = WindowInfo();
+    const std::string id = std::to_string(info.info.x11.window);
+    Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
+    received.clear();
+    Xdotool("keydown Left");
+    auto repeats = [] {
+        int count = 0;
+        for (const Received& r : received) {
+            // After the first, each WM_KEYDOWN says the key was down already.
+            count += r.message == WM_KEYDOWN && r.wParam == VK_LEFT &&
+                     (count == 0) == ((r.lParam & (1 << 30)) == 0);
+        }
+        return count;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return repeats() >= 3; })) << "auto-repeat";
+    EXPECT_FALSE(HasMessage(WM_KEYUP, VK_LEFT));
+    XUnmapWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    EXPECT_TRUE(PumpUntil([] { return HasMessage(WM_KEYUP, VK_LEFT); }));
+    Xdotool("keyup Left");
+}
+
+// Answers the box titled `caption` with `key` once it is up.
+std::thread AnswerBox(const std::string& caption, const std::string& key) {
+    const std::string script =
+        "for i in $(seq 200); do id=$(xwininfo -root -tree | awk 'index($0, \"\\\"" + caption +
+        "\\\"\") {print $1; exit}'); [ -n \"$id\" ] && break; sleep 0.05; done; sleep 0.3; "
+        "xdotool mousemove --window $id 10 10 windowfocus --sync $id && xdotool key " +
+        key + " >/dev/null 2>&1";
+    return std::thread([script] { std::system(script.c_str()); });
+}
+
+TEST(MessageBoxOnX, TheButtonsAnswerReturnAndEscape) {
+    struct BoxCase {
+        UINT type;
+        const char* key;
+        int answer;
+    };
+    const BoxCase cases[] = {
+        {MB_YESNO | MB_ICONEXCLAMATION, "Return", IDYES},
+        {MB_YESNO | MB_ICONEXCLAMATION, "Escape", IDNO},
+        {MB_OK | MB_ICONERROR, "Return", IDOK},
+        {MB_OK | MB_ICONERROR, "Escape", IDOK},
+    };
+    int n = 0;
+    for (const BoxCase& box : cases) {
+        const std::string caption = "Layer box " + std::to_string(++n);
+        std::thread answer = AnswerBox(caption, box.key);
+        EXPECT_EQ(MessageBoxA(nullptr, "This FullScreen Mode Is Not Supported.", caption.c_str(),
+                              box.type),
+                  box.answer)
+            << caption;
+        answer.join();
+    }
+}
+
+// Runs on a 640 x 480 screen, where the mode is offered, and on 1024 x 768,
+// where it is not.
+TEST_F(LayerOnX, DisplayModeOnlyAnOfferedSizeIsTakenAndTheWindowRunsInIt) {
+    ASSERT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    const bool offered = desktop.w == 640 && desktop.h == 480;
+
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    mode.dmBitsPerPel = 16;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+    EXPECT_EQ(result, offered ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE);
+    if (result != DISP_CHANGE_SUCCESSFUL) {
+        return;
+    }
+    Open(kFullscreen);
+    ASSERT_FALSE(HasFatalFailure());
+    SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
+    EXPECT_NE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+
+    EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    fullscreen = false;
+}
+
+// Run on its own by CTest, which expects the process to end by SIGILL: the
+// handler that gives the desktop its mode back must pass the signal on, not
+// swallow it or hang.
+TEST_F(LayerOnX, DISABLED_FatalSignalWhileFullscreen) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    Open(kFullscreen);
+    ASSERT_FALSE(HasFatalFailure());
+    std::raise(SIGILL); // one that sanitizers leave alone
+    ADD_FAILURE() << "still running after SIGILL";
+}
+
+// Without any display: registration fails (the shell's first failure) and a
+// message box falls back to one line on stderr.
+TEST(NoDisplay, RegistrationFailsAndBoxesGoToStderr) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        GTEST_SKIP() << "SDL already runs on a display in this process";
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.lpszClassName = "OpenGl";
+    EXPECT_EQ(RegisterClassA(&windowClass), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "Program Will Now Close.", "Error", MB_OK | MB_ICONERROR), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Program Will Now Close.\n");
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// A scriptable stand-in for the window-system layer and the scene, linked into
+// the shell tests in place of the real ones. Every call is written to one
+// ordered log; each operation's result, the message-box answers and the
+// message queue are set by the test.
+#pragma once
+
+#include "win_api.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Handles the fake hands out by default; the log names them W, DC, RC.
+HMODULE ModuleHandle();
+HICON IconHandle();
+HCURSOR CursorHandle();
+HWND WindowHandle();
+HDC DeviceHandle();
+HGLRC ContextHandle();
+
+// One message as the window system delivers it.
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// One step of what PeekMessageA finds, taken from the front of the queue.
+struct QueueEntry {
+    enum Kind {
+        kPosted, // PeekMessageA takes this message and returns TRUE
+        kSent,   // delivered to the window procedure inside PeekMessageA, which goes on
+        kEmpty,  // nothing pending: PeekMessageA returns FALSE
+    };
+    Kind kind;
+    Message message;
+};
+QueueEntry Posted(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+QueueEntry Sent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+QueueEntry Empty();
+
+struct State {
+    // Results of the operations.
+    ATOM registerClass;
+    LONG changeDisplaySettings; // for a mode record; restoring always succeeds
+    HWND createWindow;
+    HDC getDC;
+    int choosePixelFormat;
+    BOOL setPixelFormat;
+    HGLRC createContext;
+    BOOL makeCurrent;    // wglMakeCurrent with a context
+    BOOL releaseCurrent; // wglMakeCurrent with NULL
+    BOOL deleteContext;
+    int releaseDC;
+    BOOL destroyWindow;
+    LRESULT defWindowProc;
+    std::deque<int> messageBoxAnswers; // IDOK once they run out
+    bool initScene;
+    std::deque<bool> drawScene; // true once they run out
+
+    // The message queue. PostQuitMessage puts WM_QUIT before the next kEmpty,
+    // as a quit message comes before the queue reports itself empty.
+    std::deque<QueueEntry> queue;
+    // Messages sent to the window procedure from inside the named call, once.
+    std::map<std::string, std::vector<Message>> sendDuring;
+
+    // What the calls were given.
+    std::vector<std::string> log;
+    WNDPROC windowProc; // from the registered class record
+    WNDCLASSA windowClass;
+    std::string className;
+    DEVMODEA mode;
+    PIXELFORMATDESCRIPTOR chosenDescriptor;
+    PIXELFORMATDESCRIPTOR setDescriptor;
+    HWND createParent;
+    HMENU createMenu;
+    HINSTANCE createInstance;
+    void* createParameter;
+};
+
+extern State state;
+
+// Back to a machine on which every operation succeeds and the queue is empty.
+void Reset();
+
+// The log entries from the first one that starts with `prefix` to the end.
+std::vector<std::string> LogFrom(const std::string& prefix);
+
+} // namespace fake

@@ -1,0 +1,42 @@
+// Puts the shell's module state and the fake layer back to a fresh start, so
+// that each test sees the program as it is when the process begins.
+#pragma once
+
+#include "fake_win_api.h"
+#include "main_loop.h"
+#include "render_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+inline void ResetShellState() {
+    fake::Reset();
+    for (StoredBool& key : keyDown) {
+        key = kStoredFalse;
+    }
+    isActive = kStoredTrue; // as the program entry leaves it
+    plusLatch = kStoredFalse;
+    minusLatch = kStoredFalse;
+    spaceLatch = kStoredFalse;
+    sceneControls = SceneControls{1.5f, 0.4f, 0.6f, kStoredTrue};
+    windowHandle = nullptr;
+    deviceContext = nullptr;
+    renderContext = nullptr;
+    isFullscreen = kStoredTrue;
+    exitCode = 0;
+}
+
+// Every test of the shell starts from the fresh state.
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetShellState(); }
+};
+
+// The bits of a float, so that values compare exactly, sign of zero included.
+inline std::uint32_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}

@@ -1,0 +1,101 @@
+// The window procedure's message table: what each message changes, what it
+// passes on to the default handling and what it returns.
+#include "shell_reset.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LRESULT kDefault = 0x5EED; // what the fake's DefWindowProcA returns
+constexpr int kNoKey = -1;
+constexpr StoredBool T = kStoredTrue;
+constexpr StoredBool F = kStoredFalse;
+
+struct MessageCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result;
+    const char* call;         // the one call the message leads to, or nullptr
+    StoredBool isActiveAfter; // WM_ACTIVATE starts from the opposite, the rest from true
+    int key;                  // the keyDown entry the message may touch, or kNoKey
+    StoredBool keyBefore;
+    StoredBool keyAfter;
+};
+
+class WindowProcTest : public ShellTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(WindowProcTest, HandlesMessage) {
+    const MessageCase& c = GetParam();
+    isActive = c.message == WM_ACTIVATE && c.isActiveAfter ? F : T;
+    if (c.key != kNoKey) {
+        keyDown[c.key] = c.keyBefore;
+    }
+
+    LRESULT result = WindowProc(fake::WindowHandle(), c.message, c.wParam, c.lParam);
+
+    EXPECT_EQ(result, c.result);
+    std::vector<std::string> calls;
+    if (c.call != nullptr) {
+        calls.push_back(c.call);
+    }
+    EXPECT_EQ(fake::state.log, calls);
+    EXPECT_EQ(isActive, c.isActiveAfter);
+    for (int code = 0; code < 256; ++code) {
+        StoredBool expected = code == c.key ? c.keyAfter : F;
+        EXPECT_EQ(keyDown[code], expected) << "keyDown[" << code << "]";
+    }
+    EXPECT_EQ(plusLatch | minusLatch | spaceLatch, F);
+}
+
+LPARAM Size(unsigned width, unsigned height) {
+    return static_cast<LPARAM>((height << 16) | width);
+}
+WPARAM Activate(unsigned minimised, unsigned activation) {
+    return static_cast<WPARAM>((minimised << 16) | activation);
+}
+
+// clang-format off
+const MessageCase kMessageTable[] = {
+    {"ScreenSaverRefused", WM_SYSCOMMAND, SC_SCREENSAVE, 0, 0, nullptr, T, kNoKey, F, F},
+    {"MonitorPowerRefused", WM_SYSCOMMAND, SC_MONITORPOWER, 2, 0, nullptr, T, kNoKey, F, F},
+    {"ScreenSaverWithLowBitsPassedOn", WM_SYSCOMMAND, SC_SCREENSAVE | 1, 0, kDefault,
+     "DefWindowProcA(W, 0x112, 0xf141, 0x0)", T, kNoKey, F, F},
+    {"MonitorPowerWithLowBitsPassedOn", WM_SYSCOMMAND, SC_MONITORPOWER | 2, 0, kDefault,
+     "DefWindowProcA(W, 0x112, 0xf172, 0x0)", T, kNoKey, F, F},
+    {"CloseCommandPassedOn", WM_SYSCOMMAND, SC_CLOSE, 0, kDefault,
+     "DefWindowProcA(W, 0x112, 0xf060, 0x0)", T, kNoKey, F, F},
+    {"RestoredMakesActive", WM_ACTIVATE, Activate(0, WA_ACTIVE), 0, 0, nullptr, T, kNoKey, F, F},
+    {"FocusLossAloneStaysActive", WM_ACTIVATE, Activate(0, WA_INACTIVE), 0, 0, nullptr, T, kNoKey, F, F},
+    {"MinimisedMakesInactive", WM_ACTIVATE, Activate(1, WA_ACTIVE), 0, 0, nullptr, F, kNoKey, F, F},
+    {"AnyMinimisedFlagCounts", WM_ACTIVATE, Activate(0xFFFF, WA_INACTIVE), 0, 0, nullptr, F, kNoKey, F, F},
+    {"ClosePostsQuitOnly", WM_CLOSE, 0, 0, 0, "PostQuitMessage(0)", T, kNoKey, F, F},
+    {"KeyDownSetsEntry", WM_KEYDOWN, VK_SPACE, 0x390001, 0, nullptr, T, VK_SPACE, F, T},
+    {"KeyUpClearsEntry", WM_KEYUP, VK_SPACE, 0, 0, nullptr, T, VK_SPACE, T, F},
+    {"UnreadKeyRecorded", WM_KEYDOWN, 'Q', 0, 0, nullptr, T, 'Q', F, T},
+    {"KeyCode0Recorded", WM_KEYDOWN, 0, 0, 0, nullptr, T, 0, F, T},
+    {"KeyCode255Recorded", WM_KEYDOWN, 255, 0, 0, nullptr, T, 255, F, T},
+    {"KeyCode256Ignored", WM_KEYDOWN, 256, 0, 0, nullptr, T, kNoKey, F, F},
+    {"KeyCode511Ignored", WM_KEYDOWN, 0x1FF, 0, 0, nullptr, T, kNoKey, F, F},
+    {"HugeKeyCodeIgnored", WM_KEYUP, ~WPARAM{0}, 0, 0, nullptr, T, kNoKey, F, F},
+    {"SysKeyDownPassedOnNotRecorded", WM_SYSKEYDOWN, VK_MENU, 0x20380001, kDefault,
+     "DefWindowProcA(W, 0x104, 0x12, 0x20380001)", T, VK_MENU, F, F},
+    {"SysKeyUpPassedOnLeavesEntry", WM_SYSKEYUP, VK_F1 + 9, 0, kDefault,
+     "DefWindowProcA(W, 0x105, 0x79, 0x0)", T, VK_F1 + 9, T, T},
+    {"SizeGoesToResizeScene", WM_SIZE, SIZE_RESTORED, Size(800, 600), 0, "ResizeScene(800, 600)", T, kNoKey, F, F},
+    {"MinimisedSizeZero", WM_SIZE, SIZE_MINIMIZED, Size(0, 0), 0, "ResizeScene(0, 0)", T, kNoKey, F, F},
+    {"LargestSizeUnsigned", WM_SIZE, SIZE_RESTORED, Size(65535, 65535), 0,
+     "ResizeScene(65535, 65535)", T, kNoKey, F, F},
+    {"OtherMessageGivesDefaultResult", WM_CHAR, 'a', 1, kDefault,
+     "DefWindowProcA(W, 0x102, 0x61, 0x1)", T, kNoKey, F, F},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(MessageTable, WindowProcTest, ::testing::ValuesIn(kMessageTable),
+                         [](const ::testing::TestParamInfo<MessageCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
