@@ -154,7 +154,11 @@ bool DrawBanner(int width, int height, std::vector<Rgb>& pixels) {
         const double dx = (x - width / 2.0) / (width / 2.0);
         const double dy = (y - height * 0.5) / (height / 2.0);
         const double vignette = Clamp01(1.0 - 0.55 * (dx * dx + dy * dy));
-        Shade s = Mix(Shade{0.0, 0.0, 0.02}, Shade{0.03, 0.05, 0.16}, vignette);
+        // It fades to black at the edges, so the banner's quad shows no border.
+        const double border = std::min(std::min(x, width - x), std::min(y, height - y));
+        const double edgeFade = Clamp01(border / 18.0);
+        Shade s =
+            Mix(Shade{0.0, 0.0, 0.0}, Shade{0.03, 0.05, 0.16}, vignette * edgeFade * edgeFade);
         // Thin rules above and below the lettering.
         for (const double ruleY : {20.0, height - 20.0}) {
             const double fade = Clamp01(1.0 - std::fabs(dx) * 1.15);

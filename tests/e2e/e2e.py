@@ -444,6 +444,24 @@ def case_close(fx):
     fx.expect_mode_unchanged()
 
 
+def signal_case(signum, expected_code):
+    """A signal to the running show: SIGINT and SIGTERM end it like a close
+    request (exit 0), a fatal one kills it by that signal; the screen mode is
+    as before either way."""
+
+    def case(fx):
+        write_flat_pictures(fx.workdir)
+        fx.screen(640, 480)
+        sd.find_show_window(fx.display, fx.start())
+        time.sleep(0.3)
+        check(fx.show.poll() is None, "the show ended before the signal")
+        os.kill(fx.show.pid, signum)
+        fx.expect_exit(expected_code, what="the show after %s" % signal.Signals(signum).name)
+        fx.expect_mode_unchanged()
+
+    return case
+
+
 def case_minimise(fx):
     """Minimised (under a window manager) nothing is drawn; restored, the show
     goes on drawing."""
@@ -642,6 +660,9 @@ CASES = {
     "particle_size": case_particle_size,
     "spin": case_spin,
     "close": case_close,
+    "sigterm": signal_case(signal.SIGTERM, 0),
+    "sigint": signal_case(signal.SIGINT, 0),
+    "abort": signal_case(signal.SIGABRT, -signal.SIGABRT),
     "minimise": case_minimise,
     "resize": case_resize,
     "screensaver": case_screensaver,

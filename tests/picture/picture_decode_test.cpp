@@ -1,5 +1,6 @@
 // Every variant picture decodes to exactly the pixels it was written with, in
 // the layout OpenGL reads: bottom row first, rows padded to 4 bytes with zeros.
+#include "bmp_writer.h"
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,33 @@ TEST(PictureCap, AllowsTwoTo25PixelsAndNoMore) {
             EXPECT_EQ(DecodedPixel(*picture, 8191, 4095).red, 0);
         } else {
             EXPECT_EQ(picture, nullptr);
+        }
+        FreePicture(picture);
+    }
+}
+
+// The build's own 24-bit writer (it writes the default pictures) and our
+// decoder agree, at every row padding.
+TEST(BuildWriter, RoundTripsThroughTheDecoder) {
+    for (int width = 1; width <= 4; ++width) {
+        SCOPED_TRACE(width);
+        const int height = 3;
+        std::vector<Rgb> pixels;
+        for (int i = 0; i < width * height; ++i) {
+            pixels.push_back(Rgb{static_cast<std::uint8_t>(i * 20),
+                                 static_cast<std::uint8_t>(200 - i),
+                                 static_cast<std::uint8_t>(i * 7 + 1)});
+        }
+        const std::vector<std::uint8_t> file = EncodeBmp24(width, height, pixels);
+        Picture* picture = DecodePicture(file.data(), file.size());
+        ASSERT_NE(picture, nullptr);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgb& want = pixels[static_cast<std::size_t>(y) * width + x];
+                const Colour got = DecodedPixel(*picture, x, y);
+                EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
+                    << x << ", " << y;
+            }
         }
         FreePicture(picture);
     }
