@@ -133,6 +133,10 @@ class Runner:
             "TEMBROLIS_SWAP_LOG": self.log,
         })
 
+    def close(self):
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+
     def start(self, command):
         if os.path.exists(self.log):
             os.unlink(self.log)
@@ -217,6 +221,8 @@ def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
             stop(process)
         for server in servers:
             server.close()
+        for runner in runners:
+            runner.close()
     return slice_rates
 
 
@@ -411,6 +417,7 @@ def main():
 
     needs_x = any(part in parts for part in ("frames", "poll", "start", "instructions"))
     server = Xvfb() if needs_x else None
+    runner = None
     try:
         runner = Runner(bin_dir, server.display, args.threads) if server else None
         if "frames" in parts:
@@ -449,6 +456,8 @@ def main():
     finally:
         if server:
             server.close()
+        if runner:
+            runner.close()
 
     if "decode" in parts:
         times, peaks = bench_decode(bin_dir, args.rounds)
