@@ -8,6 +8,7 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <stdlib.h>
 #include <sys/mman.h>
 #endif
 
@@ -22,8 +23,10 @@ constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 unsigned char* AllocatePictureBytes(std::size_t size, bool zeroed) {
 #if defined(__linux__)
     if (size >= kLargeBlock) {
-        void* block = std::aligned_alloc(kHugePage, size);
-        if (block != nullptr) {
+        // posix_memalign, not aligned_alloc: the size need not be a multiple
+        // of the alignment.
+        void* block = nullptr;
+        if (posix_memalign(&block, kHugePage, size) == 0) {
             // Only whole huge pages: the tail keeps small pages, so no more
             // memory is taken than was asked for.
             madvise(block, size / kHugePage * kHugePage, MADV_HUGEPAGE);

@@ -1,4 +1,5 @@
 // LoadPicture on the file system: only a complete regular BMP file loads.
+#include "bmp_writer.h"
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,24 @@ TEST_F(PictureFile, AGoodFileLoads) {
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, fixture.width);
     EXPECT_EQ(picture->height, fixture.height);
+    FreePicture(picture);
+}
+
+// A picture of several MiB, whose file and pixel buffers are of no round size,
+// loads whole: large buffers are laid out differently from small ones.
+TEST_F(PictureFile, ALargePictureOfAnOddSizeLoads) {
+    const int width = 1401;
+    const int height = 1001;
+    std::vector<Rgb> pixels(static_cast<std::size_t>(width) * height, Rgb{10, 20, 30});
+    pixels.front() = Rgb{255, 0, 0}; // top left
+    pixels.back() = Rgb{0, 0, 255};  // bottom right
+    const std::vector<std::uint8_t> file = EncodeBmp24(width, height, pixels);
+    ASSERT_GT(file.size(), std::size_t{4} << 20);
+    Picture* picture = LoadPicture(Write("large.bmp", file).c_str());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(DecodedPixel(*picture, 0, 0).red, 255);
+    EXPECT_EQ(DecodedPixel(*picture, width - 1, height - 1).blue, 255);
+    EXPECT_EQ(DecodedPixel(*picture, width / 2, height / 2).green, 20);
     FreePicture(picture);
 }
 
