@@ -11,8 +11,8 @@ out=build/fuzz
 mkdir -p "$out/corpus" "$out/findings" "$out/seeds"
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Wshadow -Werror
        -Isrc/scene -Itests/picture)
-decoder=(src/scene/bmp_decoder.cpp src/scene/bmp_rows.cpp src/scene/bmp_rle.cpp
-         src/scene/picture_loader.cpp)
+# The picture library's sources: the BMP decoder, the file reader, its memory.
+decoder=(src/scene/bmp_*.cpp src/scene/picture_*.cpp)
 
 echo "== fuzz: build"
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
