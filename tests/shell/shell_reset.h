@@ -20,7 +20,7 @@ inline void ResetShellState() {
     plusLatch = kStoredFalse;
     minusLatch = kStoredFalse;
     spaceLatch = kStoredFalse;
-    sceneControls = SceneControls{1.5f, 0.4f, 0.6f, kStoredTrue};
+    sceneControls = kStartingControls;
     windowHandle = nullptr;
     deviceContext = nullptr;
     renderContext = nullptr;
