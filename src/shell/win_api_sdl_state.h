@@ -75,6 +75,8 @@ LPARAM LayerSizeParam(int width, int height);
 // Sends WM_SIZE / WM_ACTIVATE only when what they report has changed.
 void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
 void LayerReportActivation(HWND__* window, bool active, bool minimised);
+// Sends WM_SIZE with the window's present client size, when that has changed.
+void LayerReportClientSize(HWND__* window);
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
 // The attributes the program's own descriptor asks for, and a descriptor's.

@@ -59,10 +59,6 @@ void ToUtf8(LPCSTR text, char* out, std::size_t outSize) {
     out[used] = 0;
 }
 
-void ClientSize(HWND__* window, int* width, int* height) {
-    SDL_GetWindowSize(window->sdlWindow, width, height);
-}
-
 void ForgetWindow(HWND__* window) {
     LayerPurgeMessages(window);
     if (layerFocusWindow == window) {
@@ -162,6 +158,13 @@ void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
     window->reportedWidth = width;
     window->reportedHeight = height;
     LayerSend(window, WM_SIZE, kind, LayerSizeParam(width, height));
+}
+
+void LayerReportClientSize(HWND__* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    LayerReportSize(window, SIZE_RESTORED, width, height);
 }
 
 void LayerReportActivation(HWND__* window, bool active, bool minimised) {
@@ -277,10 +280,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (!window->live) {
         return nullptr;
     }
-    int clientWidth = 0;
-    int clientHeight = 0;
-    ClientSize(window, &clientWidth, &clientHeight);
-    LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
+    LayerReportClientSize(window);
     return window->live ? window : nullptr;
 }
 
@@ -326,12 +326,9 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     }
     LayerApplyCursor();
     LayerReportActivation(window, true, false);
-    int clientWidth = 0;
-    int clientHeight = 0;
     if (window->live) {
-        ClientSize(window, &clientWidth, &clientHeight);
         window->reportedWidth = -1; // showing always reports the size
-        LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
+        LayerReportClientSize(window);
     }
     if (window->live) {
         AskAboutScreenSaver(window);
