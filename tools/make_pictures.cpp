@@ -142,13 +142,12 @@ bool DrawBanner(int width, int height, std::vector<Rgb>& pixels) {
     std::vector<Dot> dots;
     const double big = 4.0;
     const double small = 3.0;
-    const double top = 30.0;
-    if (!LayOut("Tembrolis", width / 2.0, top, big, 0, dots) ||
-        !LayOut("Ombrel2001", width / 2.0, top + 7 * big + 14, small, 1, dots)) {
+    const double lineTop[2] = {30.0, 30.0 + 7 * big + 14};
+    const double lineHeight[2] = {7 * big, 7 * small};
+    if (!LayOut("Tembrolis", width / 2.0, lineTop[0], big, 0, dots) ||
+        !LayOut("Ombrel2001", width / 2.0, lineTop[1], small, 1, dots)) {
         return false;
     }
-    const double lineTop[2] = {top, top + 7 * big + 14};
-    const double lineHeight[2] = {7 * big, 7 * small};
     pixels = Render(width, height, [&](double x, double y) {
         // Background: dark blue, a little lighter behind the lettering.
         const double dx = (x - width / 2.0) / (width / 2.0);
