@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 inline void ResetShellState() {
     fake::Reset();
@@ -39,4 +40,11 @@ inline std::uint32_t Bits(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
+}
+
+// Two scripts or logs, one after the other.
+template <typename Entry>
+std::vector<Entry> operator+(std::vector<Entry> first, const std::vector<Entry>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
