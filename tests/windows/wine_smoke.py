@@ -74,21 +74,11 @@ class Screen:
         self.width, self.height = width, height
         self.env = dict(env)
         self.last_shot = None
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number, "Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
+        self.process, self.env["DISPLAY"] = sd.start_xvfb(width, height, depth)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        self.process.kill()
-        self.process.wait()
+        sd.stop_process(self.process)
 
     def run(self, *command, **kwargs):
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
