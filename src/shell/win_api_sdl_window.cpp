@@ -91,6 +91,12 @@ void AskAboutScreenSaver(HWND__* window) {
     }
 }
 
+// Packs a width and height as WM_SIZE carries them.
+LPARAM SizeParam(int width, int height) {
+    return static_cast<LPARAM>((static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
+                               static_cast<std::uint32_t>(width & 0xFFFF));
+}
+
 // Windowed styles give the outer size: once the frame is known, shrink the
 // client area by it.
 void FitOuterSize(HWND__* window) {
@@ -146,18 +152,13 @@ LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->procedure(window, message, wParam, lParam);
 }
 
-LPARAM LayerSizeParam(int width, int height) {
-    return static_cast<LPARAM>((static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
-                               static_cast<std::uint32_t>(width & 0xFFFF));
-}
-
 void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
     if (window->reportedWidth == width && window->reportedHeight == height) {
         return;
     }
     window->reportedWidth = width;
     window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, kind, LayerSizeParam(width, height));
+    LayerSend(window, WM_SIZE, kind, SizeParam(width, height));
 }
 
 void LayerReportClientSize(HWND__* window) {
