@@ -239,14 +239,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    const int glowSide = 64;
+    const int bannerWidth = 256;
+    const int bannerHeight = 128;
+    const int logoSide = 128;
     std::vector<Rgb> banner;
-    if (!DrawBanner(256, 128, banner)) {
+    if (!DrawBanner(bannerWidth, bannerHeight, banner)) {
         std::fprintf(stderr, "make_pictures: the font lacks a letter of the title\n");
         return 1;
     }
-    const bool ok = WriteBmp24(folder + "/zil3.bmp", 64, 64, DrawGlow(64)) &&
-                    WriteBmp24(folder + "/Ombrel.bmp", 256, 128, banner) &&
-                    WriteBmp24(folder + "/zillogo.bmp", 128, 128, DrawLogo(128));
+    const bool ok = WriteBmp24(folder + "/zil3.bmp", glowSide, glowSide, DrawGlow(glowSide)) &&
+                    WriteBmp24(folder + "/Ombrel.bmp", bannerWidth, bannerHeight, banner) &&
+                    WriteBmp24(folder + "/zillogo.bmp", logoSide, logoSide, DrawLogo(logoSide));
     if (!ok) {
         std::fprintf(stderr, "make_pictures: cannot write into %s\n", folder.c_str());
     }
