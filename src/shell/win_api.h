@@ -6,9 +6,7 @@
 
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+// The build defines WIN32_LEAN_AND_MEAN and NOMINMAX for every Windows target.
 #include <windows.h>
 
 #else // our own layer
