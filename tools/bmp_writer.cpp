@@ -1,17 +1,7 @@
 // A small writer of uncompressed 24-bit BMP files.
 #include "bmp_writer.h"
 
-#include <cstdio>
-
-namespace {
-
-void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-} // namespace
+#include "byte_writer.h"
 
 std::vector<std::uint8_t> EncodeBmp24(int width, int height, const std::vector<Rgb>& pixels) {
     const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
@@ -49,11 +39,5 @@ std::vector<std::uint8_t> EncodeBmp24(int width, int height, const std::vector<R
 }
 
 bool WriteBmp24(const std::string& path, int width, int height, const std::vector<Rgb>& pixels) {
-    const std::vector<std::uint8_t> bytes = EncodeBmp24(width, height, pixels);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return WriteFileBytes(path, EncodeBmp24(width, height, pixels));
 }

@@ -1,15 +1,9 @@
 // A small writer of 32 x 32, 16-colour Windows icon files.
 #include "ico_writer.h"
 
-#include <cstdio>
+#include "byte_writer.h"
 
 namespace {
-
-void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
 
 constexpr std::uint32_t kHeaderBytes = 40;
 constexpr std::uint32_t kPaletteBytes = 16 * 4;
@@ -85,11 +79,5 @@ std::vector<std::uint8_t> EncodeIcon(const IconImage& image) {
 }
 
 bool WriteIcon(const std::string& path, const IconImage& image) {
-    const std::vector<std::uint8_t> bytes = EncodeIcon(image);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return WriteFileBytes(path, EncodeIcon(image));
 }

@@ -142,13 +142,12 @@ bool DrawBanner(int width, int height, std::vector<Rgb>& pixels) {
     std::vector<Dot> dots;
     const double big = 4.0;
     const double small = 3.0;
-    const double top = 30.0;
-    if (!LayOut("Tembrolis", width / 2.0, top, big, 0, dots) ||
-        !LayOut("Ombrel2001", width / 2.0, top + 7 * big + 14, small, 1, dots)) {
+    const double lineTop[2] = {30.0, 30.0 + 7 * big + 14};
+    const double lineHeight[2] = {7 * big, 7 * small};
+    if (!LayOut("Tembrolis", width / 2.0, lineTop[0], big, 0, dots) ||
+        !LayOut("Ombrel2001", width / 2.0, lineTop[1], small, 1, dots)) {
         return false;
     }
-    const double lineTop[2] = {top, top + 7 * big + 14};
-    const double lineHeight[2] = {7 * big, 7 * small};
     pixels = Render(width, height, [&](double x, double y) {
         // Background: dark blue, a little lighter behind the lettering.
         const double dx = (x - width / 2.0) / (width / 2.0);
@@ -240,14 +239,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    const int glowSide = 64;
+    const int bannerWidth = 256;
+    const int bannerHeight = 128;
+    const int logoSide = 128;
     std::vector<Rgb> banner;
-    if (!DrawBanner(256, 128, banner)) {
+    if (!DrawBanner(bannerWidth, bannerHeight, banner)) {
         std::fprintf(stderr, "make_pictures: the font lacks a letter of the title\n");
         return 1;
     }
-    const bool ok = WriteBmp24(folder + "/zil3.bmp", 64, 64, DrawGlow(64)) &&
-                    WriteBmp24(folder + "/Ombrel.bmp", 256, 128, banner) &&
-                    WriteBmp24(folder + "/zillogo.bmp", 128, 128, DrawLogo(128));
+    const bool ok = WriteBmp24(folder + "/zil3.bmp", glowSide, glowSide, DrawGlow(glowSide)) &&
+                    WriteBmp24(folder + "/Ombrel.bmp", bannerWidth, bannerHeight, banner) &&
+                    WriteBmp24(folder + "/zillogo.bmp", logoSide, logoSide, DrawLogo(logoSide));
     if (!ok) {
         std::fprintf(stderr, "make_pictures: cannot write into %s\n", folder.c_str());
     }

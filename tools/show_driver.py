@@ -16,6 +16,7 @@ import argparse
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -216,6 +217,23 @@ def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
 
 
 # ---------------------------------------------------------------- pictures
+
+
+def write_bmp(path, width, height, colour_at):
+    """A 24-bit bottom-up BMP; colour_at(x, y) gives each pixel's (r, g, b)."""
+    pixels = bytearray()
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = colour_at(x, y)
+            row += bytes((b, g, r))
+        row += b"\0" * ((4 - len(row) % 4) % 4)
+        pixels += row
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835,
+                       0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + bytes(pixels))
 
 
 def screenshot(display, png_path=None):

@@ -65,9 +65,9 @@ void MoveParticle(int index) {
 
 void DrawFountain() {
     glBindTexture(GL_TEXTURE_2D, textureIds[0]);
+    const float h = sceneControls.particleHalfSize;
     for (int index = 0; index < kParticleCount; ++index) {
         const Particle& p = particles[index];
-        const float h = sceneControls.particleHalfSize;
         const float left = p.x - h;
         const float right = p.x + h;
         const float bottom = p.y - h;

@@ -17,4 +17,7 @@ struct SceneControls {
     StoredBool showFountain; // nonzero: fountain below the banner; zero: the cube
 };
 
-inline SceneControls sceneControls = {1.5f, 0.4f, 0.6f, kStoredTrue};
+// What the show starts with.
+constexpr SceneControls kStartingControls = {1.5f, 0.4f, 0.6f, kStoredTrue};
+
+inline SceneControls sceneControls = kStartingControls;

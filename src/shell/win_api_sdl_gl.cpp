@@ -10,6 +10,29 @@ const int kOnlyPixelFormat = 1;
 
 HGLRC__ contexts[kLayerMaxWindows];
 
+// The GL attributes a pixel format descriptor asks for.
+GlAttributes GlAttributesOf(const PIXELFORMATDESCRIPTOR& descriptor) {
+    GlAttributes attributes = {};
+    // Colour bits spread over red, green and blue (5-6-5 for 16); each is a
+    // minimum, the visual may well have more.
+    const int bits = descriptor.cColorBits;
+    const int red = bits / 3 < 8 ? bits / 3 : 8;
+    const int green = bits - 2 * red < 8 ? bits - 2 * red : 8;
+    attributes.red = descriptor.cRedBits != 0 ? descriptor.cRedBits : red;
+    attributes.green = descriptor.cGreenBits != 0 ? descriptor.cGreenBits : green;
+    attributes.blue = descriptor.cBlueBits != 0 ? descriptor.cBlueBits : red;
+    attributes.alpha = descriptor.cAlphaBits;
+    attributes.depth = descriptor.cDepthBits;
+    attributes.stencil = descriptor.cStencilBits;
+    const int accum = descriptor.cAccumBits / 4;
+    attributes.accumRed = descriptor.cAccumRedBits != 0 ? descriptor.cAccumRedBits : accum;
+    attributes.accumGreen = descriptor.cAccumGreenBits != 0 ? descriptor.cAccumGreenBits : accum;
+    attributes.accumBlue = descriptor.cAccumBlueBits != 0 ? descriptor.cAccumBlueBits : accum;
+    attributes.accumAlpha = descriptor.cAccumAlphaBits != 0 ? descriptor.cAccumAlphaBits : accum;
+    attributes.doubleBuffer = (descriptor.dwFlags & PFD_DOUBLEBUFFER) != 0 ? 1 : 0;
+    return attributes;
+}
+
 bool SameAttributes(const GlAttributes& a, const GlAttributes& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha &&
            a.depth == b.depth && a.stencil == b.stencil && a.accumRed == b.accumRed &&
@@ -68,29 +91,7 @@ GlAttributes LayerDefaultGlAttributes() {
     descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     descriptor.cColorBits = 16;
     descriptor.cDepthBits = 16;
-    return LayerGlAttributesOf(descriptor);
-}
-
-GlAttributes LayerGlAttributesOf(const PIXELFORMATDESCRIPTOR& descriptor) {
-    GlAttributes attributes = {};
-    // Colour bits spread over red, green and blue (5-6-5 for 16); each is a
-    // minimum, the visual may well have more.
-    const int bits = descriptor.cColorBits;
-    const int red = bits / 3 < 8 ? bits / 3 : 8;
-    const int green = bits - 2 * red < 8 ? bits - 2 * red : 8;
-    attributes.red = descriptor.cRedBits != 0 ? descriptor.cRedBits : red;
-    attributes.green = descriptor.cGreenBits != 0 ? descriptor.cGreenBits : green;
-    attributes.blue = descriptor.cBlueBits != 0 ? descriptor.cBlueBits : red;
-    attributes.alpha = descriptor.cAlphaBits;
-    attributes.depth = descriptor.cDepthBits;
-    attributes.stencil = descriptor.cStencilBits;
-    const int accum = descriptor.cAccumBits / 4;
-    attributes.accumRed = descriptor.cAccumRedBits != 0 ? descriptor.cAccumRedBits : accum;
-    attributes.accumGreen = descriptor.cAccumGreenBits != 0 ? descriptor.cAccumGreenBits : accum;
-    attributes.accumBlue = descriptor.cAccumBlueBits != 0 ? descriptor.cAccumBlueBits : accum;
-    attributes.accumAlpha = descriptor.cAccumAlphaBits != 0 ? descriptor.cAccumAlphaBits : accum;
-    attributes.doubleBuffer = (descriptor.dwFlags & PFD_DOUBLEBUFFER) != 0 ? 1 : 0;
-    return attributes;
+    return GlAttributesOf(descriptor);
 }
 
 void LayerApplyGlAttributes(const GlAttributes& attributes) {
@@ -113,7 +114,7 @@ int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor
     if (dc == nullptr || !dc->window->glCapable || !Meetable(descriptor)) {
         return 0;
     }
-    dc->chosen = LayerGlAttributesOf(*descriptor);
+    dc->chosen = GlAttributesOf(*descriptor);
     dc->hasChosen = true;
     return kOnlyPixelFormat;
 }
@@ -129,7 +130,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* 
     if (descriptor == nullptr && !dc->hasChosen) {
         return FALSE;
     }
-    const GlAttributes wanted = descriptor ? LayerGlAttributesOf(*descriptor) : dc->chosen;
+    const GlAttributes wanted = descriptor ? GlAttributesOf(*descriptor) : dc->chosen;
     if (dc->pixelFormat != 0) {
         // A window's pixel format is set once for its life.
         return SameAttributes(wanted, dc->window->created) ? TRUE : FALSE;

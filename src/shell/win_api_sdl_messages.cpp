@@ -74,13 +74,6 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     Post(window, message, static_cast<WPARAM>(code), static_cast<LPARAM>(lParam));
 }
 
-void ReportClientSize(HWND__* window) {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window->sdlWindow, &width, &height);
-    LayerReportSize(window, SIZE_RESTORED, width, height);
-}
-
 void HandleWindowEvent(const SDL_WindowEvent& event) {
     HWND__* window = LayerWindowFromSdl(SDL_GetWindowFromID(event.windowID));
     if (window == nullptr) {
@@ -100,13 +93,13 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         if (window->minimised) {
             LayerReportActivation(window, true, false);
             if (window->live) {
-                ReportClientSize(window);
+                LayerReportClientSize(window);
             }
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!window->minimised) {
-            ReportClientSize(window);
+            LayerReportClientSize(window);
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -70,16 +70,15 @@ HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow);
 HDC__* LayerLiveDc(HDC deviceContext);
 // Calls the window's procedure directly, as a sent message.
 LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
-// Packs a width and height as WM_SIZE carries them.
-LPARAM LayerSizeParam(int width, int height);
 // Sends WM_SIZE / WM_ACTIVATE only when what they report has changed.
 void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
 void LayerReportActivation(HWND__* window, bool active, bool minimised);
+// Sends WM_SIZE with the window's present client size, when that has changed.
+void LayerReportClientSize(HWND__* window);
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
-// The attributes the program's own descriptor asks for, and a descriptor's.
+// The attributes the program's own pixel format asks for.
 GlAttributes LayerDefaultGlAttributes();
-GlAttributes LayerGlAttributesOf(const PIXELFORMATDESCRIPTOR& descriptor);
 // Sets SDL's GL attributes for the next window or context.
 void LayerApplyGlAttributes(const GlAttributes& attributes);
 // The display mode ChangeDisplaySettingsA accepted, or null.

@@ -59,10 +59,6 @@ void ToUtf8(LPCSTR text, char* out, std::size_t outSize) {
     out[used] = 0;
 }
 
-void ClientSize(HWND__* window, int* width, int* height) {
-    SDL_GetWindowSize(window->sdlWindow, width, height);
-}
-
 void ForgetWindow(HWND__* window) {
     LayerPurgeMessages(window);
     if (layerFocusWindow == window) {
@@ -93,6 +89,12 @@ void AskAboutScreenSaver(HWND__* window) {
     } else {
         SDL_DisableScreenSaver();
     }
+}
+
+// Packs a width and height as WM_SIZE carries them.
+LPARAM SizeParam(int width, int height) {
+    return static_cast<LPARAM>((static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
+                               static_cast<std::uint32_t>(width & 0xFFFF));
 }
 
 // Windowed styles give the outer size: once the frame is known, shrink the
@@ -150,18 +152,20 @@ LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->procedure(window, message, wParam, lParam);
 }
 
-LPARAM LayerSizeParam(int width, int height) {
-    return static_cast<LPARAM>((static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
-                               static_cast<std::uint32_t>(width & 0xFFFF));
-}
-
 void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
     if (window->reportedWidth == width && window->reportedHeight == height) {
         return;
     }
     window->reportedWidth = width;
     window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, kind, LayerSizeParam(width, height));
+    LayerSend(window, WM_SIZE, kind, SizeParam(width, height));
+}
+
+void LayerReportClientSize(HWND__* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    LayerReportSize(window, SIZE_RESTORED, width, height);
 }
 
 void LayerReportActivation(HWND__* window, bool active, bool minimised) {
@@ -277,10 +281,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (!window->live) {
         return nullptr;
     }
-    int clientWidth = 0;
-    int clientHeight = 0;
-    ClientSize(window, &clientWidth, &clientHeight);
-    LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
+    LayerReportClientSize(window);
     return window->live ? window : nullptr;
 }
 
@@ -326,12 +327,9 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     }
     LayerApplyCursor();
     LayerReportActivation(window, true, false);
-    int clientWidth = 0;
-    int clientHeight = 0;
     if (window->live) {
-        ClientSize(window, &clientWidth, &clientHeight);
         window->reportedWidth = -1; // showing always reports the size
-        LayerReportSize(window, SIZE_RESTORED, clientWidth, clientHeight);
+        LayerReportClientSize(window);
     }
     if (window->live) {
         AskAboutScreenSaver(window);

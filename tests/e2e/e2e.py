@@ -130,31 +130,14 @@ def copy_default_pictures(args, folder):
         shutil.copy(os.path.join(args.pictures, name), os.path.join(folder, name))
 
 
-def write_bmp(path, width, height, colour_at):
-    """A 24-bit bottom-up BMP; colour_at(x, y) gives each pixel's (r, g, b)."""
-    pixels = bytearray()
-    for y in range(height):
-        row = bytearray()
-        for x in range(width):
-            r, g, b = colour_at(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * ((4 - len(row) % 4) % 4)
-        pixels += row
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835,
-                       0, 0)
-    with open(path, "wb") as out:
-        out.write(header + info + bytes(pixels))
-
-
 def flat(rgb):
     return lambda x, y: rgb
 
 
 def write_flat_pictures(folder, logo=None):
-    write_bmp(os.path.join(folder, "zil3.bmp"), 32, 32, flat(PARTICLE_RGB))
-    write_bmp(os.path.join(folder, "Ombrel.bmp"), 64, 32, flat(BANNER_RGB))
-    write_bmp(os.path.join(folder, "zillogo.bmp"), 64, 64, logo or flat(LOGO_RGB))
+    sd.write_bmp(os.path.join(folder, "zil3.bmp"), 32, 32, flat(PARTICLE_RGB))
+    sd.write_bmp(os.path.join(folder, "Ombrel.bmp"), 64, 32, flat(BANNER_RGB))
+    sd.write_bmp(os.path.join(folder, "zillogo.bmp"), 64, 64, logo or flat(LOGO_RGB))
 
 
 # ------------------------------------------------------------------ probes

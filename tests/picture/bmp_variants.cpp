@@ -59,17 +59,23 @@ VariantFixture Start(const std::string& name, int width, int height) {
     return fixture;
 }
 
+// The header fields every fixture sets; a top-down picture has a negative height.
+BmpSpec HeaderOf(std::uint32_t headerSize, int bitCount, int width, int height, bool topDown) {
+    BmpSpec spec;
+    spec.headerSize = headerSize;
+    spec.width = width;
+    spec.height = topDown ? -height : height;
+    spec.bitCount = static_cast<std::uint16_t>(bitCount);
+    return spec;
+}
+
 // A palette picture: `written` palette entries in the file, colorsUsed as given,
 // indices from 0 to indexRange - 1 (those past the palette must come out black).
 VariantFixture PaletteFixture(const std::string& name, std::uint32_t headerSize, int bitCount,
                               int width, int height, int written, std::uint32_t colorsUsed,
                               int indexRange, bool topDown = false, std::uint32_t gap = 0) {
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = topDown ? -height : height;
-    spec.bitCount = static_cast<std::uint16_t>(bitCount);
+    BmpSpec spec = HeaderOf(headerSize, bitCount, width, height, topDown);
     spec.colorsUsed = colorsUsed;
     spec.gap = gap;
     for (int i = 0; i < written; ++i) {
@@ -96,11 +102,7 @@ VariantFixture PaletteFixture(const std::string& name, std::uint32_t headerSize,
 VariantFixture TrueColourFixture(const std::string& name, std::uint32_t headerSize, int width,
                                  int height, bool topDown = false) {
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = topDown ? -height : height;
-    spec.bitCount = 24;
+    BmpSpec spec = HeaderOf(headerSize, 24, width, height, topDown);
     std::vector<std::uint32_t> values;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -124,11 +126,7 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
                              std::uint32_t compression, const std::uint32_t (&masks)[4], int width,
                              int height, bool topDown, std::uint32_t junk) {
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = topDown ? -height : height;
-    spec.bitCount = static_cast<std::uint16_t>(bitCount);
+    BmpSpec spec = HeaderOf(headerSize, bitCount, width, height, topDown);
     spec.compression = compression;
     if (compression == 3) {
         for (int i = 0; i < 4; ++i) {
@@ -211,11 +209,7 @@ VariantFixture RleFixture(const std::string& name, std::uint32_t headerSize, boo
                           const RleWriter& stream) {
     const int height = static_cast<int>(topRowFirst.size());
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = fourBit ? 4 : 8;
+    BmpSpec spec = HeaderOf(headerSize, fourBit ? 4 : 8, width, height, false);
     spec.compression = fourBit ? 2 : 1;
     const int entries = fourBit ? 16 : 256;
     for (int i = 0; i < entries; ++i) {

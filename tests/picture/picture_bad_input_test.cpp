@@ -100,6 +100,11 @@ std::vector<BadInput> BadInputs() {
     const std::vector<std::uint8_t> good8 = Good8();
     const std::vector<std::uint8_t> rle8 = GoodRle8();
     const std::vector<std::uint8_t> good565 = Good565();
+    const std::vector<std::uint8_t> os2v1 = WriteBmp([] {
+        BmpSpec spec = Spec24(2, 2);
+        spec.headerSize = 12;
+        return spec;
+    }());
     const std::uint32_t size24 = static_cast<std::uint32_t>(good24.size());
     std::vector<BadInput> bad = {
         // Magic and truncated headers.
@@ -108,23 +113,13 @@ std::vector<BadInput> BadInputs() {
         {"wrong_magic", With(good24, 0, 'B' | 'A' << 8, 2)},
         {"file_header_only", Cut(good24, 14)},
         {"info_header_cut", Cut(good24, 40)},
-        {"os2v1_header_cut", Cut(WriteBmp([] {
-                                     BmpSpec s = Spec24(2, 2);
-                                     s.headerSize = 12;
-                                     return s;
-                                 }()),
-                                 20)},
+        {"os2v1_header_cut", Cut(os2v1, 20)},
         // Sizes.
         {"width_zero", With(good24, kWidth, 0)},
         {"width_negative", With(good24, kWidth, static_cast<std::uint32_t>(-4))},
         {"height_zero", With(good24, kHeight, 0)},
         {"height_int_min", With(good24, kHeight, static_cast<std::uint32_t>(INT_MIN))},
-        {"os2v1_width_zero", With(WriteBmp([] {
-                                      BmpSpec s = Spec24(2, 2);
-                                      s.headerSize = 12;
-                                      return s;
-                                  }()),
-                                  kWidth, 0, 2)},
+        {"os2v1_width_zero", With(os2v1, kWidth, 0, 2)},
         {"size_overflows_32_bits", With(With(good24, kWidth, 0x7FFFFFFF), kHeight, 0x7FFFFFFF)},
         {"size_overflows_top_down", With(With(good24, kWidth, 0x10000), kHeight, 0xFFFF0000u)},
         {"over_pixel_cap_65536_squared", With(With(good24, kWidth, 65536), kHeight, 65536)},

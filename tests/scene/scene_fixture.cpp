@@ -29,7 +29,7 @@ void SceneGlTest::SetUp() {
     }
     spinAngleX = 0.0f;
     spinAngleY = 0.0f;
-    sceneControls = SceneControls{1.5f, 0.4f, 0.6f, kStoredTrue};
+    sceneControls = kStartingControls;
     textureIds[0] = textureIds[1] = textureIds[2] = 0;
 }
 

@@ -37,15 +37,14 @@ TEST(AdvanceSpinAngle, AddsInSinglePrecisionAndStaysWithinOneTurn) {
 TEST(AdvanceSpinAngle, KeepsTurningAfterALongRun) {
     // Unwrapped, the angle would stall at 2^23 degrees; wrapped, every step of
     // a very long run still turns the cube.
-    const struct { float speed; } speeds[] = {{0.4f}, {0.6f}, {-0.4f}, {-3.0f}};
-    for (const auto& s : speeds) {
+    for (const float speed : {0.4f, 0.6f, -0.4f, -3.0f}) {
         float angle = 0.0f;
         for (int frame = 0; frame < 1'000'000; ++frame) {
-            angle = AdvanceSpinAngle(angle, s.speed);
+            angle = AdvanceSpinAngle(angle, speed);
         }
-        const float next = AdvanceSpinAngle(angle, s.speed);
+        const float next = AdvanceSpinAngle(angle, speed);
         const float turned = std::fmod(next - angle + 360.0f, 360.0f);
-        EXPECT_NEAR(turned, std::fmod(s.speed + 360.0f, 360.0f), 1e-3f) << s.speed;
+        EXPECT_NEAR(turned, std::fmod(speed + 360.0f, 360.0f), 1e-3f) << speed;
         EXPECT_GE(angle, 0.0f);
         EXPECT_LT(angle, 360.0f);
     }

@@ -14,10 +14,6 @@ struct Step {
 };
 using Script = std::vector<Step>;
 
-Script operator+(Script first, const Script& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 Script Down(WPARAM key) {
     return {{WM_KEYDOWN, key}};
 }

@@ -12,11 +12,6 @@ using fake::Posted;
 using fake::Sent;
 using Log = std::vector<std::string>;
 
-Log operator+(Log first, const Log& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
 const Log kTeardown = {"ChangeDisplaySettingsA(null, 0)",
                        "ShowCursor(1)",
                        "wglMakeCurrent(DC, null)",

@@ -13,11 +13,6 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-Log operator+(Log first, const Log& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
 const char kTitle[] = "Tembrolis Ombrel2001";
 
 bool Create(StoredBool fullscreen) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 inline void ResetShellState() {
     fake::Reset();
@@ -20,7 +21,7 @@ inline void ResetShellState() {
     plusLatch = kStoredFalse;
     minusLatch = kStoredFalse;
     spaceLatch = kStoredFalse;
-    sceneControls = SceneControls{1.5f, 0.4f, 0.6f, kStoredTrue};
+    sceneControls = kStartingControls;
     windowHandle = nullptr;
     deviceContext = nullptr;
     renderContext = nullptr;
@@ -39,4 +40,11 @@ inline std::uint32_t Bits(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
+}
+
+// Two scripts or logs, one after the other.
+template <typename Entry>
+std::vector<Entry> operator+(std::vector<Entry> first, const std::vector<Entry>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }

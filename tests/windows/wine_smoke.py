@@ -24,11 +24,13 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import show_driver as sd  # noqa: E402
 
 TITLE = "Tembrolis Ombrel2001"
 QUESTION_CAPTION = "Vunt GL"
@@ -72,21 +74,11 @@ class Screen:
         self.width, self.height = width, height
         self.env = dict(env)
         self.last_shot = None
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number, "Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
+        self.process, self.env["DISPLAY"] = sd.start_xvfb(width, height, depth)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        self.process.kill()
-        self.process.wait()
+        sd.stop_process(self.process)
 
     def run(self, *command, **kwargs):
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
@@ -254,22 +246,13 @@ def settled(screen, what, predicate):
     check(all(predicate(s) for s in shots(screen)), what + " does not last")
 
 
-def write_bmp(path, red, green, blue, side=64):
-    """A plain one-colour 24-bit BMP, bottom-up, rows already 4-byte aligned."""
-    pixels = bytes((blue, green, red)) * (side * side)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(path, "wb") as bmp:
-        bmp.write(header + info + pixels)
-
-
 def folder_with_pictures(exe, log, pictures):
     """A fresh folder with a copy of the .exe and the given pictures."""
     folder = tempfile.mkdtemp(prefix="run-", dir=os.path.dirname(log))
     shutil.copy(exe, folder)
     for name, source in pictures.items():
         if isinstance(source, tuple):
-            write_bmp(os.path.join(folder, name), *source)
+            sd.write_bmp(os.path.join(folder, name), 64, 64, lambda x, y: source)
         else:
             shutil.copy(source, os.path.join(folder, name))
     return os.path.join(folder, os.path.basename(exe)), folder
