@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 // Ends SDL, which leaves fullscreen and so restores the desktop mode.
@@ -19,17 +21,33 @@ void EndSession() {
     SDL_Quit();
 }
 
-volatile std::sig_atomic_t fatalSignalSeen = 0;
+// The fatal signal being handled, 0 while there is none.
+volatile std::sig_atomic_t fatalSignal = 0;
 
-void RestoreOnFatalSignal(int signalNumber) {
-    if (fatalSignalSeen == 0) {
-        fatalSignalSeen = 1;
-        if (layerDisplayModeSwitched) {
-            EndSession(); // not async-signal-safe, but the process is lost anyway
-        }
-    }
+// Ends the process by the signal's default action, as if nothing had caught it.
+[[noreturn]] void DieBy(int signalNumber) {
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+    std::_Exit(128 + signalNumber);
+}
+
+void GiveUpRestoring(int) {
+    DieBy(fatalSignal);
+}
+
+void RestoreOnFatalSignal(int signalNumber) {
+    if (fatalSignal == 0) {
+        fatalSignal = signalNumber;
+        if (layerDisplayModeSwitched) {
+            // Ending SDL is not async-signal-safe and may wait for a lock that
+            // the interrupted code holds: if it takes longer than a second, a
+            // watchdog ends the process by the same signal regardless.
+            std::signal(SIGALRM, GiveUpRestoring);
+            alarm(1);
+            EndSession();
+        }
+    }
+    DieBy(signalNumber);
 }
 
 // Only where nobody else (a sanitizer, a debugger's helper) has a handler.
