@@ -10,10 +10,13 @@ void PutPaletteEntry(std::uint8_t* target, const PixelTables& tables, unsigned i
     std::memcpy(target, tables.palette[index], 3);
 }
 
-std::uint32_t Widen(const ChannelMask& channel, std::uint32_t pixel) {
-    const std::uint64_t value = (pixel & channel.mask) >> channel.shift;
-    const std::uint64_t max = channel.max;
+// A channel value of 0..max scaled to 0..255, rounded to nearest.
+std::uint32_t ScaleChannel(std::uint64_t value, std::uint64_t max) {
     return static_cast<std::uint32_t>((value * 510 + max) / (2 * max));
+}
+
+std::uint32_t Widen(const ChannelMask& channel, std::uint32_t pixel) {
+    return ScaleChannel((pixel & channel.mask) >> channel.shift, channel.max);
 }
 
 template <int bytes> std::uint32_t ReadPixel(const std::uint8_t* source) {
@@ -46,6 +49,16 @@ void DecodeWide(const std::uint8_t* source, std::uint8_t* target, std::int32_t w
         target[0] = static_cast<std::uint8_t>(Widen(tables.channels[0], pixel));
         target[1] = static_cast<std::uint8_t>(Widen(tables.channels[1], pixel));
         target[2] = static_cast<std::uint8_t>(Widen(tables.channels[2], pixel));
+    }
+}
+
+// Blue-green-red pixels of `stride` bytes (the fourth, if any, unused).
+template <int stride>
+void DecodeBgr(const std::uint8_t* source, std::uint8_t* target, std::int32_t width) {
+    for (std::int32_t x = 0; x < width; ++x, source += stride, target += 3) {
+        target[0] = source[2];
+        target[1] = source[1];
+        target[2] = source[0];
     }
 }
 
@@ -84,20 +97,12 @@ void DecodeRow16Wide(const std::uint8_t* source, std::uint8_t* target, std::int3
 
 void DecodeRow24(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
                  const PixelTables& /*tables*/) {
-    for (std::int32_t x = 0; x < width; ++x, source += 3, target += 3) {
-        target[0] = source[2];
-        target[1] = source[1];
-        target[2] = source[0];
-    }
+    DecodeBgr<3>(source, target, width);
 }
 
 void DecodeRow32(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
                  const PixelTables& /*tables*/) {
-    for (std::int32_t x = 0; x < width; ++x, source += 4, target += 3) {
-        target[0] = source[2];
-        target[1] = source[1];
-        target[2] = source[0];
-    }
+    DecodeBgr<4>(source, target, width);
 }
 
 void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
@@ -127,7 +132,7 @@ bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
     channel.max = max;
     if (max < 256) {
         for (std::uint32_t value = 0; value <= max; ++value) {
-            channel.scaled[value] = static_cast<std::uint8_t>((value * 510 + max) / (2 * max));
+            channel.scaled[value] = static_cast<std::uint8_t>(ScaleChannel(value, max));
         }
     }
     return true;
