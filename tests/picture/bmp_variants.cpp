@@ -11,12 +11,12 @@ void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     }
 }
 
-std::uint32_t PaletteBytes(const BmpSpec& spec) {
-    return static_cast<std::uint32_t>(spec.palette.size()) * (spec.headerSize == 12 ? 3 : 4);
+std::uint32_t PaletteBytes(const BmpLayout& layout) {
+    return static_cast<std::uint32_t>(layout.palette.size()) * (layout.headerSize == 12 ? 3 : 4);
 }
 
-std::uint32_t MaskBytes(const BmpSpec& spec) {
-    return spec.headerSize == 40 && spec.compression == 3 ? 12 : 0;
+std::uint32_t MaskBytes(const BmpLayout& layout) {
+    return layout.headerSize == 40 && layout.compression == 3 ? 12 : 0;
 }
 
 int ChannelWidth(std::uint32_t mask) {
@@ -60,13 +60,13 @@ VariantFixture Start(const std::string& name, int width, int height) {
 }
 
 // The header fields every fixture sets; a top-down picture has a negative height.
-BmpSpec HeaderOf(std::uint32_t headerSize, int bitCount, int width, int height, bool topDown) {
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = topDown ? -height : height;
-    spec.bitCount = static_cast<std::uint16_t>(bitCount);
-    return spec;
+BmpLayout HeaderOf(std::uint32_t headerSize, int bitCount, int width, int height, bool topDown) {
+    BmpLayout layout;
+    layout.headerSize = headerSize;
+    layout.width = width;
+    layout.height = topDown ? -height : height;
+    layout.bitCount = static_cast<std::uint16_t>(bitCount);
+    return layout;
 }
 
 // A palette picture: `written` palette entries in the file, colorsUsed as given,
@@ -75,11 +75,11 @@ VariantFixture PaletteFixture(const std::string& name, std::uint32_t headerSize,
                               int width, int height, int written, std::uint32_t colorsUsed,
                               int indexRange, bool topDown = false, std::uint32_t gap = 0) {
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec = HeaderOf(headerSize, bitCount, width, height, topDown);
-    spec.colorsUsed = colorsUsed;
-    spec.gap = gap;
+    BmpLayout layout = HeaderOf(headerSize, bitCount, width, height, topDown);
+    layout.colorsUsed = colorsUsed;
+    layout.gap = gap;
     for (int i = 0; i < written; ++i) {
-        spec.palette.push_back(PaletteColour(i));
+        layout.palette.push_back(PaletteColour(i));
     }
     std::vector<std::uint32_t> indices;
     for (int y = 0; y < height; ++y) {
@@ -94,15 +94,15 @@ VariantFixture PaletteFixture(const std::string& name, std::uint32_t headerSize,
             }
         }
     }
-    spec.pixelData = PackRows(width, height, bitCount, indices, topDown);
-    fixture.file = WriteBmp(spec);
+    layout.pixelData = PackRows(width, height, bitCount, indices, topDown);
+    fixture.file = WriteBmp(layout);
     return fixture;
 }
 
 VariantFixture TrueColourFixture(const std::string& name, std::uint32_t headerSize, int width,
                                  int height, bool topDown = false) {
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec = HeaderOf(headerSize, 24, width, height, topDown);
+    BmpLayout layout = HeaderOf(headerSize, 24, width, height, topDown);
     std::vector<std::uint32_t> values;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -114,8 +114,8 @@ VariantFixture TrueColourFixture(const std::string& name, std::uint32_t headerSi
                              static_cast<std::uint32_t>(c.green) << 8 | c.blue);
         }
     }
-    spec.pixelData = PackRows(width, height, 24, values, topDown);
-    fixture.file = WriteBmp(spec);
+    layout.pixelData = PackRows(width, height, 24, values, topDown);
+    fixture.file = WriteBmp(layout);
     return fixture;
 }
 
@@ -126,11 +126,11 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
                              std::uint32_t compression, const std::uint32_t (&masks)[4], int width,
                              int height, bool topDown, std::uint32_t junk) {
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec = HeaderOf(headerSize, bitCount, width, height, topDown);
-    spec.compression = compression;
+    BmpLayout layout = HeaderOf(headerSize, bitCount, width, height, topDown);
+    layout.compression = compression;
     if (compression == 3) {
         for (int i = 0; i < 4; ++i) {
-            spec.masks[i] = masks[i];
+            layout.masks[i] = masks[i];
         }
     }
     const std::uint32_t colourBits = masks[0] | masks[1] | masks[2];
@@ -160,8 +160,8 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
             values.push_back(word);
         }
     }
-    spec.pixelData = PackRows(width, height, bitCount, values, topDown);
-    fixture.file = WriteBmp(spec);
+    layout.pixelData = PackRows(width, height, bitCount, values, topDown);
+    fixture.file = WriteBmp(layout);
     return fixture;
 }
 
@@ -209,12 +209,12 @@ VariantFixture RleFixture(const std::string& name, std::uint32_t headerSize, boo
                           const RleWriter& stream) {
     const int height = static_cast<int>(topRowFirst.size());
     VariantFixture fixture = Start(name, width, height);
-    BmpSpec spec = HeaderOf(headerSize, fourBit ? 4 : 8, width, height, false);
-    spec.compression = fourBit ? 2 : 1;
+    BmpLayout layout = HeaderOf(headerSize, fourBit ? 4 : 8, width, height, false);
+    layout.compression = fourBit ? 2 : 1;
     const int entries = fourBit ? 16 : 256;
     for (int i = 0; i < entries; ++i) {
         // Entry 0 is not black, so black for unreached pixels is our own doing.
-        spec.palette.push_back(PaletteColour(i + 1));
+        layout.palette.push_back(PaletteColour(i + 1));
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -227,75 +227,75 @@ VariantFixture RleFixture(const std::string& name, std::uint32_t headerSize, boo
             }
         }
     }
-    spec.pixelData = stream.bytes;
-    fixture.file = WriteBmp(spec);
+    layout.pixelData = stream.bytes;
+    fixture.file = WriteBmp(layout);
     return fixture;
 }
 
 } // namespace
 
-std::uint32_t PixelDataOffset(const BmpSpec& spec) {
-    return 14 + spec.headerSize + MaskBytes(spec) + PaletteBytes(spec) + spec.gap;
+std::uint32_t PixelDataOffset(const BmpLayout& layout) {
+    return 14 + layout.headerSize + MaskBytes(layout) + PaletteBytes(layout) + layout.gap;
 }
 
-std::vector<std::uint8_t> WriteBmp(const BmpSpec& spec) {
-    const std::uint32_t offset = PixelDataOffset(spec);
+std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout) {
+    const std::uint32_t offset = PixelDataOffset(layout);
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');
-    Put(out, offset + static_cast<std::uint32_t>(spec.pixelData.size()), 4);
+    Put(out, offset + static_cast<std::uint32_t>(layout.pixelData.size()), 4);
     Put(out, 0, 4);
     Put(out, offset, 4);
     const std::size_t infoStart = out.size();
-    Put(out, spec.headerSize, 4);
-    if (spec.headerSize == 12) {
-        Put(out, static_cast<std::uint32_t>(spec.width), 2);
-        Put(out, static_cast<std::uint32_t>(spec.height), 2);
-        Put(out, spec.planes, 2);
-        Put(out, spec.bitCount, 2);
+    Put(out, layout.headerSize, 4);
+    if (layout.headerSize == 12) {
+        Put(out, static_cast<std::uint32_t>(layout.width), 2);
+        Put(out, static_cast<std::uint32_t>(layout.height), 2);
+        Put(out, layout.planes, 2);
+        Put(out, layout.bitCount, 2);
     } else {
-        Put(out, static_cast<std::uint32_t>(spec.width), 4);
-        Put(out, static_cast<std::uint32_t>(spec.height), 4);
-        Put(out, spec.planes, 2);
-        Put(out, spec.bitCount, 2);
+        Put(out, static_cast<std::uint32_t>(layout.width), 4);
+        Put(out, static_cast<std::uint32_t>(layout.height), 4);
+        Put(out, layout.planes, 2);
+        Put(out, layout.bitCount, 2);
     }
-    if (spec.headerSize >= 40) {
-        Put(out, spec.compression, 4);
-        Put(out, static_cast<std::uint32_t>(spec.pixelData.size()), 4);
+    if (layout.headerSize >= 40) {
+        Put(out, layout.compression, 4);
+        Put(out, static_cast<std::uint32_t>(layout.pixelData.size()), 4);
         Put(out, 2835, 4);
         Put(out, 2835, 4);
-        Put(out, spec.colorsUsed, 4);
+        Put(out, layout.colorsUsed, 4);
         Put(out, 0, 4);
     }
-    if (spec.headerSize >= 52 && spec.headerSize != 64) {
-        for (int i = 0; i < (spec.headerSize >= 56 ? 4 : 3); ++i) {
-            Put(out, spec.masks[i], 4);
+    if (layout.headerSize >= 52 && layout.headerSize != 64) {
+        for (int i = 0; i < (layout.headerSize >= 56 ? 4 : 3); ++i) {
+            Put(out, layout.masks[i], 4);
         }
     }
-    if (spec.headerSize >= 108 && spec.headerSize != 64) {
+    if (layout.headerSize >= 108 && layout.headerSize != 64) {
         Put(out, 0x73524742u, 4); // colour space: sRGB
     }
-    while (out.size() < infoStart + spec.headerSize) {
+    while (out.size() < infoStart + layout.headerSize) {
         out.push_back(0);
     }
-    if (spec.headerSize == 124) {
+    if (layout.headerSize == 124) {
         out[infoStart + 108] = 4; // rendering intent: pictures
     }
-    if (MaskBytes(spec) != 0) {
+    if (MaskBytes(layout) != 0) {
         for (int i = 0; i < 3; ++i) {
-            Put(out, spec.masks[i], 4);
+            Put(out, layout.masks[i], 4);
         }
     }
-    for (const Colour& c : spec.palette) {
+    for (const Colour& c : layout.palette) {
         out.push_back(c.blue);
         out.push_back(c.green);
         out.push_back(c.red);
-        if (spec.headerSize != 12) {
+        if (layout.headerSize != 12) {
             out.push_back(0);
         }
     }
-    out.insert(out.end(), spec.gap, 0xEE);
-    out.insert(out.end(), spec.pixelData.begin(), spec.pixelData.end());
+    out.insert(out.end(), layout.gap, 0xEE);
+    out.insert(out.end(), layout.pixelData.begin(), layout.pixelData.end());
     return out;
 }
 

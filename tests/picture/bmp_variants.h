@@ -14,7 +14,7 @@ struct Colour {
 
 // Everything that goes into one BMP file. Fields are written as they stand,
 // so a test can also write files that are wrong on purpose.
-struct BmpSpec {
+struct BmpLayout {
     std::uint32_t headerSize = 40; // 12, 16, 40, 52, 56, 64, 108 or 124
     std::int32_t width = 0;
     std::int32_t height = 0; // negative: top row first
@@ -30,10 +30,10 @@ struct BmpSpec {
 
 // The whole file: file header with a correct bfSize and bfOffBits, info header,
 // masks after a 40-byte header when compression is BITFIELDS, palette, gap, pixels.
-std::vector<std::uint8_t> WriteBmp(const BmpSpec& spec);
+std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout);
 
 // Offset of the pixel data in WriteBmp's output.
-std::uint32_t PixelDataOffset(const BmpSpec& spec);
+std::uint32_t PixelDataOffset(const BmpLayout& layout);
 
 // Packs one value per pixel (palette index, 16/32-bit word, or 0xRRGGBB for 24
 // bits), given top row first, into padded rows in file order (bottom row first

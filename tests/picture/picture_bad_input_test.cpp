@@ -22,13 +22,13 @@ constexpr std::size_t kCompression = 30;
 constexpr std::size_t kColorsUsed = 46;
 constexpr std::size_t kMasksAfterHeader = 54;
 
-BmpSpec Spec24(int width, int height) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+BmpLayout Spec24(int width, int height) {
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    spec.pixelData.assign(stride * height, 0x40);
-    return spec;
+    layout.pixelData.assign(stride * height, 0x40);
+    return layout;
 }
 
 std::vector<std::uint8_t> Good24() {
@@ -36,47 +36,47 @@ std::vector<std::uint8_t> Good24() {
 }
 
 std::vector<std::uint8_t> Good8() {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bitCount = 8;
-    spec.palette.assign(256, Colour{1, 2, 3});
-    spec.pixelData.assign(8, 7);
-    return WriteBmp(spec);
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 2;
+    layout.bitCount = 8;
+    layout.palette.assign(256, Colour{1, 2, 3});
+    layout.pixelData.assign(8, 7);
+    return WriteBmp(layout);
 }
 
 // 4 x 2 RLE8: one run per row, each ended, then end of bitmap.
 std::vector<std::uint8_t> GoodRle8() {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bitCount = 8;
-    spec.compression = 1;
-    spec.palette.assign(256, Colour{1, 2, 3});
-    spec.pixelData = {4, 9, 0, 0, 4, 9, 0, 0, 0, 1};
-    return WriteBmp(spec);
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 2;
+    layout.bitCount = 8;
+    layout.compression = 1;
+    layout.palette.assign(256, Colour{1, 2, 3});
+    layout.pixelData = {4, 9, 0, 0, 4, 9, 0, 0, 0, 1};
+    return WriteBmp(layout);
 }
 
 // 2 x 2, 16 bits, 5-6-5 masks after a 40-byte header.
 std::vector<std::uint8_t> Good565() {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitCount = 16;
-    spec.compression = 3;
-    spec.masks[0] = 0xF800;
-    spec.masks[1] = 0x07E0;
-    spec.masks[2] = 0x001F;
-    spec.pixelData.assign(8, 0x5A);
-    return WriteBmp(spec);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.bitCount = 16;
+    layout.compression = 3;
+    layout.masks[0] = 0xF800;
+    layout.masks[1] = 0x07E0;
+    layout.masks[2] = 0x001F;
+    layout.pixelData.assign(8, 0x5A);
+    return WriteBmp(layout);
 }
 
 std::vector<std::uint8_t> Good64(std::uint32_t compression, std::uint16_t bitCount) {
-    BmpSpec spec = Spec24(2, 2);
-    spec.headerSize = 64;
-    spec.bitCount = bitCount;
-    spec.compression = compression;
-    return WriteBmp(spec);
+    BmpLayout layout = Spec24(2, 2);
+    layout.headerSize = 64;
+    layout.bitCount = bitCount;
+    layout.compression = compression;
+    return WriteBmp(layout);
 }
 
 std::vector<std::uint8_t> With(std::vector<std::uint8_t> file, std::size_t at, std::uint32_t value,
@@ -101,9 +101,9 @@ std::vector<BadInput> BadInputs() {
     const std::vector<std::uint8_t> rle8 = GoodRle8();
     const std::vector<std::uint8_t> good565 = Good565();
     const std::vector<std::uint8_t> os2v1 = WriteBmp([] {
-        BmpSpec spec = Spec24(2, 2);
-        spec.headerSize = 12;
-        return spec;
+        BmpLayout layout = Spec24(2, 2);
+        layout.headerSize = 12;
+        return layout;
     }());
     const std::uint32_t size24 = static_cast<std::uint32_t>(good24.size());
     std::vector<BadInput> bad = {

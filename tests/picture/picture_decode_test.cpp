@@ -46,13 +46,13 @@ INSTANTIATE_TEST_SUITE_P(AllVariants, VariantDecode, testing::ValuesIn(MakeVaria
 // the files small.
 TEST(PictureCap, AllowsTwoTo25PixelsAndNoMore) {
     for (const int rows : {4096, 4097}) {
-        BmpSpec spec;
-        spec.width = 8192;
-        spec.height = rows;
-        spec.bitCount = 1;
-        spec.palette = {Colour{0, 0, 0}, Colour{255, 255, 255}};
-        spec.pixelData.assign(static_cast<std::size_t>(8192 / 8) * rows, 0x80);
-        const std::vector<std::uint8_t> file = WriteBmp(spec);
+        BmpLayout layout;
+        layout.width = 8192;
+        layout.height = rows;
+        layout.bitCount = 1;
+        layout.palette = {Colour{0, 0, 0}, Colour{255, 255, 255}};
+        layout.pixelData.assign(static_cast<std::size_t>(8192 / 8) * rows, 0x80);
+        const std::vector<std::uint8_t> file = WriteBmp(layout);
         Picture* picture = DecodePicture(file.data(), file.size());
         if (rows == 4096) {
             ASSERT_NE(picture, nullptr);
