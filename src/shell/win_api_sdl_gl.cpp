@@ -147,13 +147,7 @@ HGLRC wglCreateContext(HDC deviceContext) {
     if (dc == nullptr || dc->pixelFormat == 0) {
         return nullptr;
     }
-    HGLRC__* record = nullptr;
-    for (HGLRC__& candidate : contexts) {
-        if (!candidate.live) {
-            record = &candidate;
-            break;
-        }
-    }
+    HGLRC__* record = LayerFreeRecord(contexts);
     if (record == nullptr) {
         return nullptr;
     }

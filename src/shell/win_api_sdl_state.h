@@ -62,6 +62,16 @@ extern bool layerScreenSaverDefaultReached;
 // True while a window runs in a display mode other than the desktop's.
 extern bool layerDisplayModeSwitched;
 
+// The first record of a fixed table that is not in use, or null when all are.
+template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[count]) {
+    for (Record& record : records) {
+        if (!record.live) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
 // Starts SDL's video once (with the exit guarantees); false when it cannot.
 bool LayerStartVideo();
 // The live window record behind a handle or SDL window, or null.

@@ -213,13 +213,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (windowClass == nullptr || !LayerStartVideo()) {
         return nullptr;
     }
-    HWND__* window = nullptr;
-    for (HWND__& record : layerWindows) {
-        if (!record.live) {
-            window = &record;
-            break;
-        }
-    }
+    HWND__* window = LayerFreeRecord(layerWindows);
     if (window == nullptr) {
         return nullptr;
     }
