@@ -111,9 +111,8 @@ class Screen:
                 values["Width"], values["Height"])
 
     def shot(self):
-        raw = subprocess.run(["/usr/bin/import", "-window", "root", "-depth", "8", "rgb:-"],
-                             env=self.env, capture_output=True, timeout=20).stdout
-        check(len(raw) == self.width * self.height * 3, "screenshot has the wrong size")
+        width, height, raw = sd.screenshot(self.env["DISPLAY"])
+        check((width, height) == (self.width, self.height), "screenshot has the wrong size")
         self.last_shot = raw
         return raw
 
@@ -134,20 +133,9 @@ class Screen:
             lit += bin(bits).count("1")
         return lit / float((x1 - x0) * (y1 - y0))
 
-    def focus(self, window):
-        self.run("xdotool", "mousemove", "--window", str(window), "20", "20",
-                 "windowfocus", "--sync", str(window))
-
     def press(self, window, key, times=1):
-        """Separate presses, each held long enough for an idle pass to see it.
-        Plain XTEST keys after focusing: keys aimed at a window that ends on
-        them would stay held in the X server."""
-        self.focus(window)
-        for _ in range(times):
-            self.run("xdotool", "keydown", key)
-            time.sleep(0.06)
-            self.run("xdotool", "keyup", key)
-            time.sleep(0.06)
+        """Separate presses, each held long enough for an idle pass to see it."""
+        sd.press(self.env["DISPLAY"], window, *([key] * times), hold_s=0.06)
 
     def close_request(self, window):
         """What a window manager sends for the close button: WM_DELETE_WINDOW."""
@@ -427,7 +415,7 @@ def main():
             try:
                 case(screen, exe, folder, log)
                 outcome = "pass"
-            except (Failure, subprocess.TimeoutExpired) as failure:
+            except (Failure, sd.DriverError, subprocess.TimeoutExpired) as failure:
                 outcome = "FAIL: %s" % failure
                 failures += 1
                 screen.save_last_shot(log[:-4] + ".png")
