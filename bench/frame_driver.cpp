@@ -5,8 +5,7 @@
 //
 // Usage: frame_driver fountain|cube FRAMES, run from the folder with the pictures.
 #include "frame.h"
-#include "scene_controls.h"
-#include "scene_setup.h"
+#include "scene.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -11,8 +11,7 @@
 //   clear     glClear + present only
 //   first     present one cleared frame, then wait to be ended (start-up time)
 #include "frame.h"
-#include "scene_controls.h"
-#include "scene_setup.h"
+#include "scene.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -10,9 +10,9 @@ seconds="${1:-60}"
 out=build/fuzz
 mkdir -p "$out/corpus" "$out/findings" "$out/seeds"
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Wshadow -Werror
-       -Isrc/scene -Itests/picture)
+       -Isrc/picture -Itests/picture)
 # The picture library's sources: the BMP decoder, the file reader, its memory.
-decoder=(src/scene/bmp_*.cpp src/scene/picture_*.cpp)
+decoder=(src/picture/*.cpp)
 
 echo "== fuzz: build"
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

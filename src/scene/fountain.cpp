@@ -4,7 +4,7 @@
 // the stage.
 #include "fountain.h"
 
-#include "scene_controls.h"
+#include "scene.h"
 #include "scene_textures.h"
 
 #include <GL/gl.h>

@@ -3,7 +3,7 @@
 #include "frame.h"
 
 #include "fountain.h"
-#include "scene_controls.h"
+#include "scene.h"
 #include "scene_textures.h"
 
 #include <GL/gl.h>

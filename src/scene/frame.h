@@ -1,4 +1,5 @@
 // One frame of the show: the banner, then the fountain or the spinning cube.
+// DrawScene itself is declared in scene.h.
 #pragma once
 
 // The cube's rotation in degrees about the X and the Y axis.
@@ -8,7 +9,3 @@ extern float spinAngleY;
 // Adds `speed` to `angle` in single precision and brings the result back into
 // [0, 360), negative speeds included.
 float AdvanceSpinAngle(float angle, float speed);
-
-// Draws one complete frame into the back buffer and advances the spin angles.
-// Always returns true.
-bool DrawScene();

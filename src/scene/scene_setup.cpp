@@ -1,5 +1,5 @@
 // One-time OpenGL setup of the scene, and the projection for a window size.
-#include "scene_setup.h"
+#include "scene.h"
 
 #include "fountain.h"
 #include "scene_textures.h"

@@ -1,8 +1,7 @@
 // The main loop, the window procedure and the keyboard controls.
 #include "main_loop.h"
 
-#include "../scene/frame.h"
-#include "../scene/scene_setup.h"
+#include "scene.h"
 #include "render_window.h"
 
 StoredBool keyDown[256];

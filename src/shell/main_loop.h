@@ -2,7 +2,7 @@
 // controls that steer the scene.
 #pragma once
 
-#include "../scene/scene_controls.h"
+#include "stored_bool.h"
 #include "win_api.h"
 
 // The state of every virtual key, set on WM_KEYDOWN, cleared on WM_KEYUP.

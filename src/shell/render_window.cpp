@@ -1,7 +1,7 @@
 // The render window, its display mode and its OpenGL context.
 #include "render_window.h"
 
-#include "../scene/scene_setup.h"
+#include "scene.h"
 #include "main_loop.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The program's one window, its display mode and its OpenGL context.
 #pragma once
 
-#include "../scene/scene_controls.h"
+#include "stored_bool.h"
 #include "win_api.h"
 
 // Zero means none. Each is stored as soon as the window system returns it.

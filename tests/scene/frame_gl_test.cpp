@@ -5,8 +5,7 @@
 
 #include "fountain.h"
 #include "frame.h"
-#include "scene_controls.h"
-#include "scene_setup.h"
+#include "scene.h"
 #include "scene_textures.h"
 
 #include <GL/gl.h>

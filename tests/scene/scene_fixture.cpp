@@ -3,7 +3,7 @@
 
 #include "fountain.h"
 #include "frame.h"
-#include "scene_controls.h"
+#include "scene.h"
 #include "scene_textures.h"
 
 #include <cmath>

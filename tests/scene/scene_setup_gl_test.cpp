@@ -2,7 +2,7 @@
 #include "scene_fixture.h"
 
 #include "fountain.h"
-#include "scene_setup.h"
+#include "scene.h"
 
 #include <GL/gl.h>
 

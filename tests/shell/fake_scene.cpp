@@ -1,8 +1,7 @@
 // The scene as the shell sees it, recording into the fake layer's log.
 #include "fake_win_api.h"
 
-#include "frame.h"
-#include "scene_setup.h"
+#include "scene.h"
 
 #include <string>
 

@@ -5,6 +5,7 @@
 #include "fake_win_api.h"
 #include "main_loop.h"
 #include "render_window.h"
+#include "scene.h"
 
 #include <gtest/gtest.h>
 

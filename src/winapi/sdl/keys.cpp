@@ -2,7 +2,7 @@
 // (VK_ADD, VK_SUBTRACT, ...), distinct from the main keyboard's + and -, which
 // are VK_OEM_PLUS and VK_OEM_MINUS; left and right modifiers both give the
 // generic VK_SHIFT, VK_CONTROL and VK_MENU, as WM_KEYDOWN reports them.
-#include "win_api_sdl_keys.h"
+#include "keys.h"
 
 #include "win_api.h"
 

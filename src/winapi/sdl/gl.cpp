@@ -2,7 +2,7 @@
 // makes the window, so CreateWindowExA makes it for the program's own format
 // and SetPixelFormat makes the still hidden window again when another format
 // is set. Contexts are compatibility profile (immediate mode).
-#include "win_api_sdl_state.h"
+#include "layer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // every way out of the process: a normal exit or std::exit (atexit), SIGINT and
 // SIGTERM (SDL turns them into SDL_QUIT, which closes the window the normal
 // way) and, as far as that can be done, the fatal signals.
-#include "win_api_sdl_state.h"
+#include "layer.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The SDL layer's key translation, as one table of keys and the codes that
 // WM_KEYDOWN must carry for them.
-#include "win_api_sdl_keys.h"
+#include "keys.h"
 
 #include "win_api.h"
 

@@ -1,6 +1,6 @@
 // The window-system operations the shell is written against, spelled as the
 // platform spells them. On Windows this header is the real Windows API. Elsewhere
-// it declares our own implementation of the same operations (win_api_sdl*.cpp,
+// it declares our own implementation of the same operations (src/winapi/sdl/,
 // over SDL2), and the tests link a scriptable fake of it in its place.
 #pragma once
 

@@ -1,7 +1,7 @@
 // Modal message boxes, drawn by SDL: the text and caption as given, the
 // buttons and icon kind from the flags. Where no box can be shown at all (no
 // display) the message goes to stderr as one line instead.
-#include "win_api_sdl_state.h"
+#include "layer.h"
 
 #include <cstdio>
 

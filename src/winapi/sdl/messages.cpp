@@ -3,8 +3,8 @@
 // events are queued as WM_KEYDOWN/WM_KEYUP (or their WM_SYS* forms), and the
 // quit message comes once the queue is empty. The window and range filters are
 // not looked at: every message of the thread is taken.
-#include "win_api_sdl_keys.h"
-#include "win_api_sdl_state.h"
+#include "keys.h"
+#include "layer.h"
 
 namespace {
 

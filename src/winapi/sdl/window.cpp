@@ -1,6 +1,6 @@
 // The window class and the window: registration, creation, showing, focus and
 // destruction, with the messages the window procedure gets from inside them.
-#include "win_api_sdl_state.h"
+#include "layer.h"
 
 #include <cstring>
 

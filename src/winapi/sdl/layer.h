@@ -1,5 +1,5 @@
 // The records behind the SDL layer's handles and the few helpers that the
-// win_api_sdl_*.cpp files share. Only the layer includes this header.
+// layer's files (src/winapi/sdl/) share. Only the layer includes this header.
 #pragma once
 
 #include "win_api.h"

@@ -2,7 +2,7 @@
 // exact size (X cannot change the colour depth: the depth only picks among
 // modes of that size); the fullscreen window then runs in it from when it is
 // shown until the desktop mode is asked back or the window goes.
-#include "win_api_sdl_state.h"
+#include "layer.h"
 
 bool layerDisplayModeSwitched = false;
 
