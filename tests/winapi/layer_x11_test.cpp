@@ -361,7 +361,9 @@ void Xdotool(const std::string& arguments) {
 struct KeyMessage {
     UINT message;
     WPARAM code;
+    LPARAM lParam; // checked where it is not kAnyLParam
 };
+const LPARAM kAnyLParam = -1;
 
 TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
     Open();
@@ -369,18 +371,22 @@ TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
     const std::string id = std::to_string(WindowInfo().info.x11.window);
     Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
     received.clear();
-    Xdotool("key KP_Add minus a keydown alt key x keyup alt");
+    Xdotool("key KP_Add minus a F10 keydown alt key x keyup alt");
+    // lParam: repeat count 1; bit 29 Alt held, bit 30 down before, bit 31 going up.
     const std::vector<KeyMessage> expected = {
-        {WM_KEYDOWN, VK_ADD},     {WM_KEYUP, VK_ADD},   {WM_KEYDOWN, VK_OEM_MINUS},
-        {WM_KEYUP, VK_OEM_MINUS}, {WM_KEYDOWN, 'A'},    {WM_KEYUP, 'A'},
-        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSKEYUP, 'X'},
-        {WM_SYSKEYUP, VK_MENU},
+        {WM_KEYDOWN, VK_ADD, 0x00000001},       {WM_KEYUP, VK_ADD, 0xC0000001},
+        {WM_KEYDOWN, VK_OEM_MINUS, 0x00000001}, {WM_KEYUP, VK_OEM_MINUS, 0xC0000001},
+        {WM_KEYDOWN, 'A', 0x00000001},          {WM_KEYUP, 'A', 0xC0000001},
+        {WM_SYSKEYDOWN, 0x79, 0x00000001}, // F10 is a system key without Alt
+        {WM_SYSKEYUP, 0x79, 0xC0000001},        {WM_SYSKEYDOWN, VK_MENU, kAnyLParam},
+        {WM_SYSKEYDOWN, 'X', 0x20000001},       {WM_SYSKEYUP, 'X', 0xE0000001},
+        {WM_SYSKEYUP, VK_MENU, kAnyLParam},
     };
     auto keys = [] {
         std::vector<KeyMessage> out;
         for (const Received& r : received) {
             if (r.message >= WM_KEYDOWN && r.message <= WM_SYSKEYUP && r.message != WM_CHAR) {
-                out.push_back({r.message, r.wParam});
+                out.push_back({r.message, r.wParam, r.lParam});
             }
         }
         return out;
@@ -391,7 +397,28 @@ TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(got[i].message, expected[i].message) << i;
         EXPECT_EQ(got[i].code, expected[i].code) << i;
+        if (expected[i].lParam != kAnyLParam) {
+            EXPECT_EQ(got[i].lParam, expected[i].lParam) << i;
+        }
     }
+}
+
+TEST_F(LayerOnX, AltF4IsTheCloseCommand) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string id = std::to_string(WindowInfo().info.x11.window);
+    Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
+    received.clear();
+    Xdotool("key F4"); // without Alt it is an ordinary key
+    Xdotool("key alt+F4");
+    int quitCode = -1;
+    ASSERT_TRUE(PumpUntil([] { return HasMessage(WM_CLOSE, 0); }, &quitCode));
+    EXPECT_EQ(
+        MessagesOf({WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE}),
+        (std::vector<UINT>{WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE}));
+    EXPECT_TRUE(HasMessage(WM_KEYDOWN, 0x73));
+    EXPECT_TRUE(HasMessage(WM_SYSKEYDOWN, 0x73));
+    EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_CLOSE));
 }
 
 TEST_F(LayerOnX, AHeldKeyRepeatsAndGoesUpWhenTheWindowLosesFocus) {

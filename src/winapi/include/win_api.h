@@ -52,6 +52,11 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 #define LOWORD(l) ((WORD)(((std::uintptr_t)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((std::uintptr_t)(l)) >> 16) & 0xffff))
+#define MAKELONG(low, high)                                                                        \
+    ((LONG)(((WORD)(((std::uintptr_t)(low)) & 0xffff)) |                                           \
+            ((DWORD)((WORD)(((std::uintptr_t)(high)) & 0xffff))) << 16))
+#define MAKEWPARAM(low, high) ((WPARAM)(DWORD)MAKELONG(low, high))
+#define MAKELPARAM(low, high) ((LPARAM)(DWORD)MAKELONG(low, high))
 #define MAKEINTRESOURCEA(i) ((LPCSTR)((std::uintptr_t)((WORD)(i))))
 
 struct POINT {
@@ -156,6 +161,11 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 
+// Key flags in the high word of a key message's lParam.
+#define KF_ALTDOWN 0x2000
+#define KF_REPEAT 0x4000
+#define KF_UP 0x8000
+
 // System commands.
 #define SC_CLOSE 0xF060
 #define SC_SCREENSAVE 0xF140
@@ -184,6 +194,9 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define VK_SNAPSHOT 0x2C
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
 #define VK_NUMPAD0 0x60
 #define VK_MULTIPLY 0x6A
 #define VK_ADD 0x6B
@@ -192,6 +205,11 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define VK_DECIMAL 0x6E
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
+#define VK_F12 0x7B
+#define VK_F13 0x7C
+#define VK_F24 0x87
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
 #define VK_OEM_1 0xBA
@@ -205,6 +223,7 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define VK_OEM_5 0xDC
 #define VK_OEM_6 0xDD
 #define VK_OEM_7 0xDE
+#define VK_OEM_102 0xE2
 
 // Class and window styles.
 #define CS_VREDRAW 0x0001

@@ -4,13 +4,7 @@
 // shown until the desktop mode is asked back or the window goes.
 #include "layer.h"
 
-bool layerDisplayModeSwitched = false;
-
 namespace {
-
-SDL_DisplayMode rememberedMode;
-bool modeRemembered = false;
-int cursorCounter = 0; // shown while >= 0
 
 // The offered mode of exactly width x height, the one of `bits` bits per
 // pixel if there is one.
@@ -33,20 +27,21 @@ bool FindMode(int width, int height, int bits, SDL_DisplayMode* found) {
 } // namespace
 
 const SDL_DisplayMode* LayerRememberedMode() {
-    return modeRemembered ? &rememberedMode : nullptr;
+    return layer.display.modeRemembered ? &layer.display.rememberedMode : nullptr;
 }
 
 void LayerEnterRememberedMode(HWND__* window) {
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GetWindowSize(window->sdlWindow, &windowWidth, &windowHeight);
+    const SDL_DisplayMode* wanted = LayerRememberedMode();
     SDL_DisplayMode current;
     const int display = SDL_GetWindowDisplayIndex(window->sdlWindow);
-    const bool took = modeRemembered && SDL_GetCurrentDisplayMode(display, &current) == 0 &&
-                      current.w == rememberedMode.w && current.h == rememberedMode.h &&
-                      windowWidth == rememberedMode.w && windowHeight == rememberedMode.h;
+    const bool took = wanted != nullptr && SDL_GetCurrentDisplayMode(display, &current) == 0 &&
+                      current.w == wanted->w && current.h == wanted->h &&
+                      windowWidth == wanted->w && windowHeight == wanted->h;
     if (took) {
-        layerDisplayModeSwitched = true;
+        layer.display.modeSwitched = true;
         return;
     }
     // The server accepted the request but kept its mode: cover the desktop
@@ -56,20 +51,20 @@ void LayerEnterRememberedMode(HWND__* window) {
 
 void LayerApplyCursor() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        SDL_ShowCursor(layer.display.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
     }
 }
 
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     if (mode == nullptr) {
-        modeRemembered = false;
-        for (HWND__& window : layerWindows) {
+        layer.display.modeRemembered = false;
+        for (HWND__& window : layer.windows) {
             if (window.live && window.fullscreenMode) {
                 SDL_SetWindowFullscreen(window.sdlWindow, 0);
                 window.fullscreenMode = false;
             }
         }
-        layerDisplayModeSwitched = false;
+        layer.display.modeSwitched = false;
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (!LayerStartVideo()) {
@@ -89,13 +84,13 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     if (!FindMode(width, height, bits, &found)) {
         return DISP_CHANGE_BADMODE;
     }
-    rememberedMode = found;
-    modeRemembered = true;
+    layer.display.rememberedMode = found;
+    layer.display.modeRemembered = true;
     return DISP_CHANGE_SUCCESSFUL;
 }
 
 int ShowCursor(BOOL show) {
-    cursorCounter += show ? 1 : -1;
+    layer.display.cursorCounter += show ? 1 : -1;
     LayerApplyCursor();
-    return cursorCounter;
+    return layer.display.cursorCounter;
 }

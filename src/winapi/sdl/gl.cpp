@@ -8,8 +8,6 @@ namespace {
 
 const int kOnlyPixelFormat = 1;
 
-HGLRC__ contexts[kLayerMaxWindows];
-
 // The GL attributes a pixel format descriptor asks for.
 GlAttributes GlAttributesOf(const PIXELFORMATDESCRIPTOR& descriptor) {
     GlAttributes attributes = {};
@@ -76,7 +74,7 @@ bool RemakeWindow(HWND__* window, const GlAttributes& attributes) {
 }
 
 HGLRC__* LiveContext(HGLRC renderContext) {
-    for (HGLRC__& record : contexts) {
+    for (HGLRC__& record : layer.contexts) {
         if (&record == renderContext && record.live) {
             return &record;
         }
@@ -147,7 +145,7 @@ HGLRC wglCreateContext(HDC deviceContext) {
     if (dc == nullptr || dc->pixelFormat == 0) {
         return nullptr;
     }
-    HGLRC__* record = LayerFreeRecord(contexts);
+    HGLRC__* record = LayerFreeRecord(layer.contexts);
     if (record == nullptr) {
         return nullptr;
     }

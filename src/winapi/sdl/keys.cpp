@@ -8,11 +8,6 @@
 
 namespace {
 
-const int kVkLeftWindows = 0x5B;
-const int kVkRightWindows = 0x5C;
-const int kVkApplications = 0x5D;
-const int kVkOem102 = 0xE2; // the extra key next to left Shift on ISO keyboards
-
 struct KeyPair {
     int from;
     int to;
@@ -46,9 +41,9 @@ const KeyPair kByKeycode[] = {
     {SDLK_RCTRL, VK_CONTROL},
     {SDLK_LALT, VK_MENU},
     {SDLK_RALT, VK_MENU},
-    {SDLK_LGUI, kVkLeftWindows},
-    {SDLK_RGUI, kVkRightWindows},
-    {SDLK_APPLICATION, kVkApplications},
+    {SDLK_LGUI, VK_LWIN},
+    {SDLK_RGUI, VK_RWIN},
+    {SDLK_APPLICATION, VK_APPS},
     {SDLK_KP_0, VK_NUMPAD0 + 0},
     {SDLK_KP_1, VK_NUMPAD0 + 1},
     {SDLK_KP_2, VK_NUMPAD0 + 2},
@@ -82,13 +77,19 @@ const KeyPair kByKeycode[] = {
 // Keys whose keycode is a character we have no code for (another layout's
 // letters, say) keep the code of the key at that place on a US keyboard.
 const KeyPair kByScancode[] = {
-    {SDL_SCANCODE_MINUS, VK_OEM_MINUS},       {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
-    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},     {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
-    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},       {SDL_SCANCODE_NONUSHASH, VK_OEM_5},
-    {SDL_SCANCODE_SEMICOLON, VK_OEM_1},       {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
-    {SDL_SCANCODE_GRAVE, VK_OEM_3},           {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
-    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},     {SDL_SCANCODE_SLASH, VK_OEM_2},
-    {SDL_SCANCODE_NONUSBACKSLASH, kVkOem102},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+    {SDL_SCANCODE_NONUSHASH, VK_OEM_5},
+    {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+    {SDL_SCANCODE_GRAVE, VK_OEM_3},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+    {SDL_SCANCODE_SLASH, VK_OEM_2},
+    {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102}, // next to left Shift on ISO keyboards
 };
 
 int Lookup(const KeyPair* table, int count, int from) {
@@ -113,7 +114,7 @@ int VirtualKeyOf(SDL_Keycode keycode, SDL_Scancode scancode) {
         return VK_F1 + (keycode - SDLK_F1);
     }
     if (keycode >= SDLK_F13 && keycode <= SDLK_F24) {
-        return VK_F1 + 12 + (keycode - SDLK_F13);
+        return VK_F13 + (keycode - SDLK_F13);
     }
     const int byKeycode = Lookup(kByKeycode, sizeof kByKeycode / sizeof kByKeycode[0], keycode);
     if (byKeycode != 0) {

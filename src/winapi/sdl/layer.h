@@ -53,14 +53,52 @@ struct HGLRC__ {
     SDL_GLContext context;
 };
 
+// A registered window class.
+struct WindowClass {
+    char name[64];
+    WNDPROC procedure;
+    UINT style;
+};
+
 const int kLayerMaxWindows = 4;
-extern HWND__ layerWindows[kLayerMaxWindows];
-// The window that has the keyboard focus, or null.
-extern HWND__* layerFocusWindow;
-// Set by DefWindowProcA when a screen-saver or power-down request reaches it.
-extern bool layerScreenSaverDefaultReached;
-// True while a window runs in a display mode other than the desktop's.
-extern bool layerDisplayModeSwitched;
+const int kLayerMaxClasses = 4;
+const int kLayerQueueSize = 512;
+
+// The posted messages of the thread, oldest first, and the quit message that
+// comes once they are taken.
+struct MessageQueue {
+    MSG messages[kLayerQueueSize];
+    int head; // index of the oldest
+    int count;
+    bool quitPosted;
+    int quitCode;
+};
+
+// The display mode ChangeDisplaySettingsA accepted, and the cursor counter.
+struct DisplayState {
+    SDL_DisplayMode rememberedMode;
+    bool modeRemembered;
+    // True while a window runs in a display mode other than the desktop's.
+    bool modeSwitched;
+    int cursorCounter; // the cursor is shown while this is >= 0
+};
+
+// Everything the layer holds between calls, in one record: ending the session
+// resets it with one assignment, so nothing can be left behind.
+struct LayerState {
+    WindowClass classes[kLayerMaxClasses];
+    int classCount;
+    HWND__ windows[kLayerMaxWindows];
+    HGLRC__ contexts[kLayerMaxWindows];
+    // The window that has the keyboard focus, or null.
+    HWND__* focusWindow;
+    // Set by DefWindowProcA when a screen-saver or power-down request reaches it.
+    bool screenSaverDefaultReached;
+    DisplayState display;
+    MessageQueue queue;
+};
+
+extern LayerState layer;
 
 // The first record of a fixed table that is not in use, or null when all are.
 template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[count]) {

@@ -8,26 +8,19 @@
 
 namespace {
 
-const int kQueueSize = 512;
-MSG queue[kQueueSize];
-int queueHead = 0;
-int queueCount = 0;
-
-bool quitPosted = false;
-int quitCode = 0;
-
 void Post(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (queueCount == kQueueSize) {
+    MessageQueue& queue = layer.queue;
+    if (queue.count == kLayerQueueSize) {
         return; // a full queue drops, as the system's does
     }
-    MSG& slot = queue[(queueHead + queueCount) % kQueueSize];
+    MSG& slot = queue.messages[(queue.head + queue.count) % kLayerQueueSize];
     slot = MSG{};
     slot.hwnd = window;
     slot.message = message;
     slot.wParam = wParam;
     slot.lParam = lParam;
     slot.time = SDL_GetTicks();
-    ++queueCount;
+    ++queue.count;
 }
 
 // The window that key events without a window of their own belong to.
@@ -36,10 +29,10 @@ HWND__* KeyWindow(Uint32 windowId) {
     if (window != nullptr) {
         return window;
     }
-    if (layerFocusWindow != nullptr) {
-        return layerFocusWindow;
+    if (layer.focusWindow != nullptr) {
+        return layer.focusWindow;
     }
-    for (HWND__& record : layerWindows) {
+    for (HWND__& record : layer.windows) {
         if (record.live) {
             return &record;
         }
@@ -56,22 +49,24 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     const bool down = key.type == SDL_KEYDOWN;
     const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
     // Keys pressed with Alt held, Alt itself and F10 are system keys.
-    const bool system = altHeld || code == VK_MENU || code == VK_F1 + 9;
-    // lParam: repeat count 1, the context bit (Alt held), the previous-state bit
-    // (set for a repeat and for a release) and the transition bit (release).
-    std::uint32_t lParam = 1;
+    const bool system = altHeld || code == VK_MENU || code == VK_F10;
+    // lParam: repeat count 1 in the low word; in the high word the key flags:
+    // Alt held, the previous state (down, for a repeat and for a release) and
+    // the transition (release).
+    const WORD repeatCount = 1;
+    WORD keyFlags = 0;
     if (altHeld) {
-        lParam |= 1u << 29;
+        keyFlags |= KF_ALTDOWN;
     }
     if (!down || key.repeat != 0) {
-        lParam |= 1u << 30;
+        keyFlags |= KF_REPEAT;
     }
     if (!down) {
-        lParam |= 1u << 31;
+        keyFlags |= KF_UP;
     }
     const UINT message =
         system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    Post(window, message, static_cast<WPARAM>(code), static_cast<LPARAM>(lParam));
+    Post(window, message, static_cast<WPARAM>(code), MAKELPARAM(repeatCount, keyFlags));
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -104,14 +99,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         LayerReportActivation(window, true, window->minimised);
-        if (window->live && layerFocusWindow != window) {
-            layerFocusWindow = window;
+        if (window->live && layer.focusWindow != window) {
+            layer.focusWindow = window;
             LayerSend(window, WM_SETFOCUS, 0, 0);
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (layerFocusWindow == window) {
-            layerFocusWindow = nullptr;
+        if (layer.focusWindow == window) {
+            layer.focusWindow = nullptr;
             LayerSend(window, WM_KILLFOCUS, 0, 0);
         }
         if (window->live) {
@@ -138,7 +133,7 @@ void HandleEvent(const SDL_Event& event) {
         HandleWindowEvent(event.window);
         break;
     case SDL_QUIT: // SIGINT or SIGTERM: a close request to every window
-        for (HWND__& window : layerWindows) {
+        for (HWND__& window : layer.windows) {
             LayerSend(&window, WM_CLOSE, 0, 0);
         }
         break;
@@ -150,15 +145,16 @@ void HandleEvent(const SDL_Event& event) {
 } // namespace
 
 void LayerPurgeMessages(HWND__* window) {
+    MessageQueue& queue = layer.queue;
     int kept = 0;
-    for (int i = 0; i < queueCount; ++i) {
-        const MSG& message = queue[(queueHead + i) % kQueueSize];
+    for (int i = 0; i < queue.count; ++i) {
+        const MSG& message = queue.messages[(queue.head + i) % kLayerQueueSize];
         if (message.hwnd != window) {
-            queue[(queueHead + kept) % kQueueSize] = message;
+            queue.messages[(queue.head + kept) % kLayerQueueSize] = message;
             ++kept;
         }
     }
-    queueCount = kept;
+    queue.count = kept;
 }
 
 BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
@@ -171,22 +167,23 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
             HandleEvent(event);
         }
     }
+    MessageQueue& queue = layer.queue;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (queueCount > 0) {
-        *message = queue[queueHead];
+    if (queue.count > 0) {
+        *message = queue.messages[queue.head];
         if (remove) {
-            queueHead = (queueHead + 1) % kQueueSize;
-            --queueCount;
+            queue.head = (queue.head + 1) % kLayerQueueSize;
+            --queue.count;
         }
         return TRUE;
     }
-    if (quitPosted) {
+    if (queue.quitPosted) {
         *message = MSG{};
         message->message = WM_QUIT;
-        message->wParam = static_cast<WPARAM>(quitCode);
+        message->wParam = static_cast<WPARAM>(queue.quitCode);
         message->time = SDL_GetTicks();
         if (remove) {
-            quitPosted = false;
+            queue.quitPosted = false;
         }
         return TRUE;
     }
@@ -206,8 +203,8 @@ LRESULT DispatchMessageA(const MSG* message) {
 }
 
 void PostQuitMessage(int exitCode) {
-    quitPosted = true;
-    quitCode = exitCode;
+    layer.queue.quitPosted = true;
+    layer.queue.quitCode = exitCode;
 }
 
 LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -223,14 +220,14 @@ LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lP
             break;
         case SC_SCREENSAVE:
         case SC_MONITORPOWER:
-            layerScreenSaverDefaultReached = true; // nobody refused
+            layer.screenSaverDefaultReached = true; // nobody refused
             break;
         default:
             break;
         }
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F1 + 3 && (lParam & (1 << 29)) != 0) { // Alt+F4
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
             LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;

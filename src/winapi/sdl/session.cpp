@@ -9,15 +9,14 @@
 
 #include <unistd.h>
 
+LayerState layer;
+
 namespace {
 
-// Ends SDL, which leaves fullscreen and so restores the desktop mode.
+// Forgets every window, context, class, mode and message, then ends SDL, which
+// leaves fullscreen and so restores the desktop mode.
 void EndSession() {
-    for (HWND__& window : layerWindows) {
-        window.live = false;
-    }
-    layerFocusWindow = nullptr;
-    layerDisplayModeSwitched = false;
+    layer = {};
     SDL_Quit();
 }
 
@@ -38,7 +37,7 @@ void GiveUpRestoring(int) {
 void RestoreOnFatalSignal(int signalNumber) {
     if (fatalSignal == 0) {
         fatalSignal = signalNumber;
-        if (layerDisplayModeSwitched) {
+        if (layer.display.modeSwitched) {
             // Ending SDL is not async-signal-safe and may wait for a lock that
             // the interrupted code holds: if it takes longer than a second, a
             // watchdog ends the process by the same signal regardless.
@@ -82,6 +81,7 @@ bool LayerStartVideo() {
     }
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
     SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+    // Installed once for the process, not per session.
     static bool exitHandlersInstalled = false;
     if (!exitHandlersInstalled) {
         exitHandlersInstalled = true;

@@ -4,10 +4,6 @@
 
 #include <cstring>
 
-HWND__ layerWindows[kLayerMaxWindows];
-HWND__* layerFocusWindow = nullptr;
-bool layerScreenSaverDefaultReached = false;
-
 // The module, icon and cursor handles point at records that carry nothing.
 struct HINSTANCE__ {
     int unused;
@@ -25,20 +21,14 @@ HINSTANCE__ programModule;
 HICON__ systemIcon;
 HCURSOR__ systemCursor;
 
-struct WindowClass {
-    char name[64];
-    WNDPROC procedure;
-    UINT style;
-};
-const int kMaxClasses = 4;
-WindowClass classes[kMaxClasses];
-int classCount = 0;
 const ATOM kFirstClassAtom = 0xC000;
+// SC_MONITORPOWER's lParam when the display is about to be switched off.
+const LPARAM kMonitorOff = 2;
 
 const WindowClass* FindClass(LPCSTR name) {
-    for (int i = 0; i < classCount; ++i) {
-        if (SDL_strcasecmp(classes[i].name, name) == 0) {
-            return &classes[i];
+    for (int i = 0; i < layer.classCount; ++i) {
+        if (SDL_strcasecmp(layer.classes[i].name, name) == 0) {
+            return &layer.classes[i];
         }
     }
     return nullptr;
@@ -61,11 +51,11 @@ void ToUtf8(LPCSTR text, char* out, std::size_t outSize) {
 
 void ForgetWindow(HWND__* window) {
     LayerPurgeMessages(window);
-    if (layerFocusWindow == window) {
-        layerFocusWindow = nullptr;
+    if (layer.focusWindow == window) {
+        layer.focusWindow = nullptr;
     }
     if (window->fullscreenMode) {
-        layerDisplayModeSwitched = false; // SDL leaves the mode with the window
+        layer.display.modeSwitched = false; // SDL leaves the mode with the window
     }
     SDL_DestroyWindow(window->sdlWindow);
     window->live = false;
@@ -75,26 +65,20 @@ void ForgetWindow(HWND__* window) {
 // Asks the window procedure, as the system does before starting the screen
 // saver or powering the monitor down; what it refuses stays off for the run.
 void AskAboutScreenSaver(HWND__* window) {
-    layerScreenSaverDefaultReached = false;
+    layer.screenSaverDefaultReached = false;
     LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-    const bool saverAllowed = layerScreenSaverDefaultReached;
-    layerScreenSaverDefaultReached = false;
+    const bool saverAllowed = layer.screenSaverDefaultReached;
+    layer.screenSaverDefaultReached = false;
     if (window->live) {
-        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
     }
-    const bool powerDownAllowed = layerScreenSaverDefaultReached;
+    const bool powerDownAllowed = layer.screenSaverDefaultReached;
     // X suspends both together: refusing either keeps both off.
     if (saverAllowed && powerDownAllowed) {
         SDL_EnableScreenSaver();
     } else {
         SDL_DisableScreenSaver();
     }
-}
-
-// Packs a width and height as WM_SIZE carries them.
-LPARAM SizeParam(int width, int height) {
-    return static_cast<LPARAM>((static_cast<std::uint32_t>(height & 0xFFFF) << 16) |
-                               static_cast<std::uint32_t>(width & 0xFFFF));
 }
 
 // Windowed styles give the outer size: once the frame is known, shrink the
@@ -116,10 +100,102 @@ void FitOuterSize(HWND__* window) {
     SDL_SetWindowSize(window->sdlWindow, width > 1 ? width : 1, height > 1 ? height : 1);
 }
 
+// SDL's size of a window asked for as width x height: at least 1 x 1.
+struct WindowSize {
+    int width;
+    int height;
+};
+WindowSize AtLeastOnePixel(int width, int height) {
+    return WindowSize{width > 1 ? width : 1, height > 1 ? height : 1};
+}
+
+// The SDL window flags for the window styles. A popup is borderless, and
+// fullscreen when a display mode has been accepted; a window without a full
+// caption is borderless; a thick frame makes it resizable. Every window starts
+// hidden.
+Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
+    const bool popup = (style & WS_POPUP) != 0;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (popup || (style & WS_CAPTION) != WS_CAPTION) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (!popup && (style & WS_THICKFRAME) != 0) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (popup && modeAccepted) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    return flags;
+}
+
+// An SDL window as MakeSdlWindow made it.
+struct MadeWindow {
+    SDL_Window* sdlWindow; // null when none could be made
+    bool glCapable;
+    GlAttributes attributes; // what it was made with, when glCapable
+    bool fullscreen;
+};
+
+// Makes the SDL window for the program's own pixel format; SetPixelFormat makes
+// it again if another is asked for. A window that cannot carry GL at all still
+// exists, as on a display without OpenGL, and then no pixel format fits it. A
+// fullscreen window is given the accepted display mode.
+MadeWindow MakeSdlWindow(LPCSTR windowName, int x, int y, WindowSize size, Uint32 flags) {
+    char title[512];
+    ToUtf8(windowName, title, sizeof title);
+    MadeWindow made = {};
+    made.attributes = LayerDefaultGlAttributes();
+    made.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    LayerApplyGlAttributes(made.attributes);
+    made.sdlWindow =
+        SDL_CreateWindow(title, x, y, size.width, size.height, flags | SDL_WINDOW_OPENGL);
+    made.glCapable = made.sdlWindow != nullptr;
+    if (made.sdlWindow == nullptr) {
+        made.sdlWindow = SDL_CreateWindow(title, x, y, size.width, size.height, flags);
+    }
+    if (made.sdlWindow != nullptr && made.fullscreen) {
+        SDL_SetWindowDisplayMode(made.sdlWindow, LayerRememberedMode());
+    }
+    return made;
+}
+
+// Fills a free window record for a window just made; no size has been reported yet.
+void StartWindowRecord(HWND__* window, const WindowClass& windowClass, DWORD style, WindowSize size,
+                       const MadeWindow& made) {
+    *window = HWND__{};
+    window->live = true;
+    window->sdlWindow = made.sdlWindow;
+    window->procedure = windowClass.procedure;
+    window->style = style;
+    window->outerWidth = size.width;
+    window->outerHeight = size.height;
+    window->glCapable = made.glCapable;
+    window->created = made.attributes;
+    window->fullscreenMode = made.fullscreen;
+    window->reportedWidth = -1;
+    window->reportedHeight = -1;
+    window->dc.window = window;
+}
+
+// WM_CREATE, then the first WM_SIZE. False when the procedure refused the
+// window (it is then destroyed) or destroyed it itself.
+bool SendCreationMessages(HWND__* window) {
+    // WM_CREATE's lParam would point at the creation record; nothing here reads it.
+    if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(window);
+        return false;
+    }
+    if (!window->live) {
+        return false;
+    }
+    LayerReportClientSize(window);
+    return window->live;
+}
+
 } // namespace
 
 HWND__* LayerLiveWindow(HWND window) {
-    for (HWND__& record : layerWindows) {
+    for (HWND__& record : layer.windows) {
         if (&record == window && record.live) {
             return &record;
         }
@@ -128,7 +204,7 @@ HWND__* LayerLiveWindow(HWND window) {
 }
 
 HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow) {
-    for (HWND__& record : layerWindows) {
+    for (HWND__& record : layer.windows) {
         if (record.live && record.sdlWindow == sdlWindow) {
             return &record;
         }
@@ -137,7 +213,7 @@ HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow) {
 }
 
 HDC__* LayerLiveDc(HDC deviceContext) {
-    for (HWND__& record : layerWindows) {
+    for (HWND__& record : layer.windows) {
         if (&record.dc == deviceContext && record.live) {
             return &record.dc;
         }
@@ -158,7 +234,7 @@ void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
     }
     window->reportedWidth = width;
     window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, kind, SizeParam(width, height));
+    LayerSend(window, WM_SIZE, kind, MAKELPARAM(width, height));
 }
 
 void LayerReportClientSize(HWND__* window) {
@@ -174,8 +250,7 @@ void LayerReportActivation(HWND__* window, bool active, bool minimised) {
     }
     window->active = active;
     window->minimised = minimised;
-    const WPARAM wParam = (minimised ? 0x10000u : 0u) | (active ? WA_ACTIVE : WA_INACTIVE);
-    LayerSend(window, WM_ACTIVATE, wParam, 0);
+    LayerSend(window, WM_ACTIVATE, MAKEWPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimised), 0);
 }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
@@ -193,18 +268,18 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
         windowClass->lpszClassName == nullptr ||
-        std::strlen(windowClass->lpszClassName) >= sizeof classes[0].name ||
-        FindClass(windowClass->lpszClassName) != nullptr || classCount == kMaxClasses) {
+        std::strlen(windowClass->lpszClassName) >= sizeof layer.classes[0].name ||
+        FindClass(windowClass->lpszClassName) != nullptr || layer.classCount == kLayerMaxClasses) {
         return 0;
     }
     if (!LayerStartVideo()) {
         return 0;
     }
-    WindowClass& entry = classes[classCount];
+    WindowClass& entry = layer.classes[layer.classCount];
     std::strcpy(entry.name, windowClass->lpszClassName);
     entry.procedure = windowClass->lpfnWndProc;
     entry.style = windowClass->style;
-    return static_cast<ATOM>(kFirstClassAtom + classCount++);
+    return static_cast<ATOM>(kFirstClassAtom + layer.classCount++);
 }
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -213,70 +288,18 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (windowClass == nullptr || !LayerStartVideo()) {
         return nullptr;
     }
-    HWND__* window = LayerFreeRecord(layerWindows);
+    HWND__* window = LayerFreeRecord(layer.windows);
     if (window == nullptr) {
         return nullptr;
     }
-
-    const SDL_DisplayMode* mode = LayerRememberedMode();
-    const bool popup = (style & WS_POPUP) != 0;
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (popup || (style & WS_CAPTION) != WS_CAPTION) {
-        flags |= SDL_WINDOW_BORDERLESS;
-    }
-    if (!popup && (style & WS_THICKFRAME) != 0) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
-    if (popup && mode != nullptr) {
-        flags |= SDL_WINDOW_FULLSCREEN;
-    }
-    char title[512];
-    ToUtf8(windowName, title, sizeof title);
-    const int w = width > 1 ? width : 1;
-    const int h = height > 1 ? height : 1;
-
-    // The window is made for the program's own pixel format; SetPixelFormat
-    // makes it again if another is asked for. A window that cannot carry GL
-    // at all still exists, as on a display without OpenGL, and then no pixel
-    // format fits it.
-    const GlAttributes attributes = LayerDefaultGlAttributes();
-    LayerApplyGlAttributes(attributes);
-    SDL_Window* sdlWindow = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
-    const bool glCapable = sdlWindow != nullptr;
-    if (sdlWindow == nullptr) {
-        sdlWindow = SDL_CreateWindow(title, x, y, w, h, flags);
-    }
-    if (sdlWindow == nullptr) {
+    const WindowSize size = AtLeastOnePixel(width, height);
+    const Uint32 flags = SdlFlagsOf(style, LayerRememberedMode() != nullptr);
+    const MadeWindow made = MakeSdlWindow(windowName, x, y, size, flags);
+    if (made.sdlWindow == nullptr) {
         return nullptr;
     }
-    if ((flags & SDL_WINDOW_FULLSCREEN) != 0) {
-        SDL_SetWindowDisplayMode(sdlWindow, mode);
-    }
-
-    *window = HWND__{};
-    window->live = true;
-    window->sdlWindow = sdlWindow;
-    window->procedure = windowClass->procedure;
-    window->style = style;
-    window->outerWidth = w;
-    window->outerHeight = h;
-    window->glCapable = glCapable;
-    window->created = attributes;
-    window->fullscreenMode = (flags & SDL_WINDOW_FULLSCREEN) != 0;
-    window->reportedWidth = -1;
-    window->reportedHeight = -1;
-    window->dc.window = window;
-
-    // WM_CREATE's lParam would point at the creation record; nothing here reads it.
-    if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
-        DestroyWindow(window);
-        return nullptr;
-    }
-    if (!window->live) {
-        return nullptr;
-    }
-    LayerReportClientSize(window);
-    return window->live ? window : nullptr;
+    StartWindowRecord(window, *windowClass, style, size, made);
+    return SendCreationMessages(window) ? window : nullptr;
 }
 
 HDC GetDC(HWND windowHandle) {
@@ -342,12 +365,12 @@ BOOL SetForegroundWindow(HWND windowHandle) {
 
 HWND SetFocus(HWND windowHandle) {
     HWND__* window = LayerLiveWindow(windowHandle);
-    HWND__* previous = layerFocusWindow;
+    HWND__* previous = layer.focusWindow;
     if (window == nullptr || window == previous) {
         return previous;
     }
     SDL_SetWindowInputFocus(window->sdlWindow);
-    layerFocusWindow = window;
+    layer.focusWindow = window;
     if (previous != nullptr) {
         LayerSend(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
     }
