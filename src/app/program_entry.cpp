@@ -24,15 +24,15 @@ void SetFloatingPointControl() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand) {
     SetFloatingPointControl();
-    isActive = kStoredTrue;
+    mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
-    std::exit(exitCode);
+    std::exit(mainLoop.exitCode);
 }
 #else
 int main() {
     static char emptyCommandLine[] = "";
-    isActive = kStoredTrue;
+    mainLoop.isActive = kStoredTrue;
     RunMainLoop(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
-    std::exit(exitCode);
+    std::exit(mainLoop.exitCode);
 }
 #endif

@@ -9,8 +9,7 @@
 
 #include <GL/gl.h>
 
-Particle particles[kParticleCount];
-std::uint32_t randomSeed = 0;
+FountainState fountain;
 
 namespace {
 
@@ -29,14 +28,14 @@ float Quotient(long num, long div) {
 } // namespace
 
 std::uint32_t RandomBelow(std::uint32_t n) {
-    randomSeed = randomSeed * 134775813u + 1u;
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(n) * randomSeed) >> 32);
+    fountain.randomSeed = fountain.randomSeed * 134775813u + 1u;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(n) * fountain.randomSeed) >> 32);
 }
 
 void ResetFountain() {
     for (int index = 0; index < kParticleCount; ++index) {
         const long i = index + 1;
-        Particle& p = particles[index];
+        Particle& p = fountain.particles[index];
         p.x = 0.0f;
         p.y = kStartY;
         p.xSpeed = Quotient(static_cast<long>(RandomBelow(19)) - 10, i + 70);
@@ -46,7 +45,7 @@ void ResetFountain() {
 }
 
 void MoveParticle(int index) {
-    Particle& p = particles[index];
+    Particle& p = fountain.particles[index];
     // Each result is stored in single precision before the next step reads it.
     p.x = p.x + p.xSpeed;
     p.ySpeed = p.ySpeed - p.gravity;
@@ -64,10 +63,10 @@ void MoveParticle(int index) {
 }
 
 void DrawFountain() {
-    glBindTexture(GL_TEXTURE_2D, textureIds[0]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[kParticleTexture]);
     const float h = sceneControls.particleHalfSize;
     for (int index = 0; index < kParticleCount; ++index) {
-        const Particle& p = particles[index];
+        const Particle& p = fountain.particles[index];
         const float left = p.x - h;
         const float right = p.x + h;
         const float bottom = p.y - h;

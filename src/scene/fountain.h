@@ -14,9 +14,14 @@ struct Particle {
 
 constexpr int kParticleCount = 50;
 
-extern Particle particles[kParticleCount];
-// The whole state of RandomBelow; 0 at program start, never reseeded.
-extern std::uint32_t randomSeed;
+// The fountain's state; all zero at program start.
+struct FountainState {
+    Particle particles[kParticleCount];
+    // The whole state of RandomBelow; never reseeded.
+    std::uint32_t randomSeed;
+};
+
+extern FountainState fountain;
 
 // Advances randomSeed one step and returns a number from 0 to n - 1 (n >= 1).
 std::uint32_t RandomBelow(std::uint32_t n);

@@ -10,8 +10,7 @@
 
 #include <cmath>
 
-float spinAngleX = 0.0f;
-float spinAngleY = 0.0f;
+CubeSpin cubeSpin;
 
 namespace {
 
@@ -47,7 +46,7 @@ constexpr float kCameraDistance = 35.0f;
 constexpr float kCubeCentreY = -2.5f;
 
 void DrawBanner() {
-    glBindTexture(GL_TEXTURE_2D, textureIds[1]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[kBannerTexture]);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(-10.0f, 5.0f, 0.0f);
@@ -64,11 +63,11 @@ void DrawBanner() {
 // depth test off, as every other part of the frame expects.
 void DrawCube() {
     glDisable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, textureIds[2]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[kLogoTexture]);
     glEnable(GL_DEPTH_TEST);
     glTranslatef(0.0f, kCubeCentreY, 0.0f);
-    glRotatef(spinAngleX, 1.0f, 0.0f, 0.0f);
-    glRotatef(spinAngleY, 0.0f, 1.0f, 0.0f);
+    glRotatef(cubeSpin.spinAngleX, 1.0f, 0.0f, 0.0f);
+    glRotatef(cubeSpin.spinAngleY, 0.0f, 1.0f, 0.0f);
     glBegin(GL_QUADS);
     for (const CubeFace& face : kCubeFaces) {
         glNormal3f(face.nx, face.ny, face.nz);
@@ -109,7 +108,7 @@ bool DrawScene() {
     } else {
         DrawCube();
     }
-    spinAngleX = AdvanceSpinAngle(spinAngleX, sceneControls.spinSpeedX);
-    spinAngleY = AdvanceSpinAngle(spinAngleY, sceneControls.spinSpeedY);
+    cubeSpin.spinAngleX = AdvanceSpinAngle(cubeSpin.spinAngleX, sceneControls.spinSpeedX);
+    cubeSpin.spinAngleY = AdvanceSpinAngle(cubeSpin.spinAngleY, sceneControls.spinSpeedY);
     return true;
 }

@@ -2,9 +2,13 @@
 // DrawScene itself is declared in scene.h.
 #pragma once
 
-// The cube's rotation in degrees about the X and the Y axis.
-extern float spinAngleX;
-extern float spinAngleY;
+// The cube's rotation in degrees about the X and the Y axis; 0 at program start.
+struct CubeSpin {
+    float spinAngleX;
+    float spinAngleY;
+};
+
+extern CubeSpin cubeSpin;
 
 // Adds `speed` to `angle` in single precision and brings the result back into
 // [0, 360), negative speeds included.

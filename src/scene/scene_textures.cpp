@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-GLuint textureIds[3];
+SceneTextures sceneTextures;
 
 namespace {
 
@@ -38,11 +38,12 @@ void LoadSceneTextures() {
     const Picture* banner = LoadPictureOrExit("Ombrel.bmp");
     const Picture* logo = LoadPictureOrExit("zillogo.bmp");
 
-    glGenTextures(3, textureIds);
-    MakeMipmappedTexture(textureIds[0], particle);
-    MakeMipmappedTexture(textureIds[1], banner);
+    GLuint* textureIds = sceneTextures.textureIds;
+    glGenTextures(kTextureCount, textureIds);
+    MakeMipmappedTexture(textureIds[kParticleTexture], particle);
+    MakeMipmappedTexture(textureIds[kBannerTexture], banner);
 
-    glBindTexture(GL_TEXTURE_2D, textureIds[2]);
+    glBindTexture(GL_TEXTURE_2D, textureIds[kLogoTexture]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, 3, logo->width, logo->height, 0, GL_RGB, GL_UNSIGNED_BYTE,

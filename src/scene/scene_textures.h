@@ -3,8 +3,18 @@
 
 #include <GL/gl.h>
 
-// 0: the particle picture, 1: the banner, 2: the logo on the cube's faces.
-extern GLuint textureIds[3];
+// Where each picture's texture is in textureIds.
+constexpr int kParticleTexture = 0;
+constexpr int kBannerTexture = 1;
+constexpr int kLogoTexture = 2; // on the cube's faces
+constexpr int kTextureCount = 3;
+
+// The texture names, made once; 0 until then.
+struct SceneTextures {
+    GLuint textureIds[kTextureCount];
+};
+
+extern SceneTextures sceneTextures;
 
 // Loads "zil3.bmp", "Ombrel.bmp" and "zillogo.bmp" from the current directory
 // and turns them into textures. A picture that cannot be loaded ends the

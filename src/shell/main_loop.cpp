@@ -4,12 +4,7 @@
 #include "scene.h"
 #include "render_window.h"
 
-StoredBool keyDown[256];
-StoredBool isActive = kStoredFalse;
-StoredBool plusLatch = kStoredFalse;
-StoredBool minusLatch = kStoredFalse;
-StoredBool spaceLatch = kStoredFalse;
-int exitCode = 0;
+MainLoopState mainLoop;
 
 namespace {
 
@@ -31,7 +26,7 @@ float Stepped(float value, double step) {
 // One edge-triggered key: true on the idle pass that finds it held with its
 // latch clear (and sets the latch); a pass that finds it up clears the latch.
 bool TakePress(int keyCode, StoredBool& latch) {
-    if (keyDown[keyCode]) {
+    if (mainLoop.keyDown[keyCode]) {
         if (latch) {
             return false;
         }
@@ -46,10 +41,11 @@ bool TakePress(int keyCode, StoredBool& latch) {
 
 int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     MSG message = {};
-    isFullscreen = kStoredTrue;
-    if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits, isFullscreen)) {
+    renderWindow.isFullscreen = kStoredTrue;
+    if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits,
+                            renderWindow.isFullscreen)) {
         // The failure has been shown; the process must not report success.
-        exitCode = 1;
+        mainLoop.exitCode = 1;
         return 0;
     }
 
@@ -66,12 +62,12 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
         // Idle pass: draw while active, present unless the run ends here, and
         // apply the controls in every case.
-        if (isActive && !DrawScene()) {
+        if (mainLoop.isActive && !DrawScene()) {
             done = true;
-        } else if (keyDown[VK_ESCAPE]) {
+        } else if (mainLoop.keyDown[VK_ESCAPE]) {
             done = true;
         } else {
-            SwapBuffers(deviceContext);
+            SwapBuffers(renderWindow.deviceContext);
         }
         ApplyControls();
     }
@@ -93,19 +89,19 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_ACTIVATE:
         // The high word is the minimised flag; activation itself is not looked at.
-        isActive = HIWORD(wParam) == 0 ? kStoredTrue : kStoredFalse;
+        mainLoop.isActive = HIWORD(wParam) == 0 ? kStoredTrue : kStoredFalse;
         return 0;
     case WM_CLOSE:
         PostQuitMessage(0);
         return 0;
     case WM_KEYDOWN:
-        if (wParam < 256) {
-            keyDown[wParam] = kStoredTrue;
+        if (wParam < kVirtualKeyCount) {
+            mainLoop.keyDown[wParam] = kStoredTrue;
         }
         return 0;
     case WM_KEYUP:
-        if (wParam < 256) {
-            keyDown[wParam] = kStoredFalse;
+        if (wParam < kVirtualKeyCount) {
+            mainLoop.keyDown[wParam] = kStoredFalse;
         }
         return 0;
     case WM_SIZE:
@@ -117,25 +113,25 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void ApplyControls() {
-    if (TakePress(VK_ADD, plusLatch)) {
+    if (TakePress(VK_ADD, mainLoop.plusLatch)) {
         sceneControls.particleHalfSize = Stepped(sceneControls.particleHalfSize, kSizeStep);
     }
-    if (TakePress(VK_SUBTRACT, minusLatch)) {
+    if (TakePress(VK_SUBTRACT, mainLoop.minusLatch)) {
         sceneControls.particleHalfSize = Stepped(sceneControls.particleHalfSize, -kSizeStep);
     }
-    if (TakePress(VK_SPACE, spaceLatch)) {
+    if (TakePress(VK_SPACE, mainLoop.spaceLatch)) {
         sceneControls.showFountain = sceneControls.showFountain ? kStoredFalse : kStoredTrue;
     }
-    if (keyDown[VK_UP]) {
+    if (mainLoop.keyDown[VK_UP]) {
         sceneControls.spinSpeedX = Stepped(sceneControls.spinSpeedX, -kSpinStep);
     }
-    if (keyDown[VK_DOWN]) {
+    if (mainLoop.keyDown[VK_DOWN]) {
         sceneControls.spinSpeedX = Stepped(sceneControls.spinSpeedX, kSpinStep);
     }
-    if (keyDown[VK_RIGHT]) {
+    if (mainLoop.keyDown[VK_RIGHT]) {
         sceneControls.spinSpeedY = Stepped(sceneControls.spinSpeedY, kSpinStep);
     }
-    if (keyDown[VK_LEFT]) {
+    if (mainLoop.keyDown[VK_LEFT]) {
         sceneControls.spinSpeedY = Stepped(sceneControls.spinSpeedY, -kSpinStep);
     }
 }

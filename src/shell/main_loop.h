@@ -5,16 +5,24 @@
 #include "stored_bool.h"
 #include "win_api.h"
 
-// The state of every virtual key, set on WM_KEYDOWN, cleared on WM_KEYUP.
-extern StoredBool keyDown[256];
-// True while frames are to be drawn, that is while the window is not minimised.
-extern StoredBool isActive;
-// Edge latches of keypad +, keypad - and Space.
-extern StoredBool plusLatch;
-extern StoredBool minusLatch;
-extern StoredBool spaceLatch;
-// The exit code the program entry ends the process with.
-extern int exitCode;
+constexpr int kVirtualKeyCount = 256;
+
+// The state of the main loop, the window procedure and the controls. All zero
+// when the program starts.
+struct MainLoopState {
+    // The state of every virtual key, set on WM_KEYDOWN, cleared on WM_KEYUP.
+    StoredBool keyDown[kVirtualKeyCount];
+    // True while frames are to be drawn, that is while the window is not minimised.
+    StoredBool isActive;
+    // Edge latches of keypad +, keypad - and Space.
+    StoredBool plusLatch;
+    StoredBool minusLatch;
+    StoredBool spaceLatch;
+    // The exit code the program entry ends the process with.
+    int exitCode;
+};
+
+extern MainLoopState mainLoop;
 
 // Creates the render window, runs the message loop until the quit message or
 // Esc, and tears the window down. Reads none of its arguments. Returns 0 when

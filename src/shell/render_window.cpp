@@ -6,10 +6,7 @@
 
 #include <cstring>
 
-HWND windowHandle = nullptr;
-HDC deviceContext = nullptr;
-HGLRC renderContext = nullptr;
-StoredBool isFullscreen = kStoredFalse;
+RenderWindowState renderWindow;
 
 namespace {
 
@@ -34,7 +31,7 @@ void ShowShutdownError(const char* text) {
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    isFullscreen = fullscreen;
+    renderWindow.isFullscreen = fullscreen;
 
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -53,7 +50,7 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
         return false;
     }
 
-    if (isFullscreen) {
+    if (renderWindow.isFullscreen) {
         DEVMODEA mode;
         std::memset(&mode, 0, sizeof(mode));
         mode.dmSize = sizeof(mode);
@@ -65,7 +62,7 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
             if (MessageBoxA(nullptr,
                             "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
                             "Vunt GL", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-                isFullscreen = kStoredFalse;
+                renderWindow.isFullscreen = kStoredFalse;
             } else {
                 MessageBoxA(nullptr, "Program Will Now Close.", kErrorCaption,
                             MB_OK | MB_ICONERROR);
@@ -76,7 +73,7 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
 
     DWORD exStyle;
     DWORD style;
-    if (isFullscreen) {
+    if (renderWindow.isFullscreen) {
         exStyle = WS_EX_APPWINDOW;
         style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         ShowCursor(FALSE);
@@ -86,9 +83,9 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
     }
 
     // width x height is the outer size, frame and caption included.
-    windowHandle = CreateWindowExA(exStyle, kClassName, title, style, 0, 0, width, height, nullptr,
-                                   nullptr, instance, nullptr);
-    if (!windowHandle) {
+    renderWindow.windowHandle = CreateWindowExA(exStyle, kClassName, title, style, 0, 0, width,
+                                                height, nullptr, nullptr, instance, nullptr);
+    if (!renderWindow.windowHandle) {
         return FailAfterWindow("Window creation error.");
     }
 
@@ -104,28 +101,28 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
     descriptor.cDepthBits = 16;
     descriptor.iLayerType = PFD_MAIN_PLANE;
 
-    deviceContext = GetDC(windowHandle);
-    if (!deviceContext) {
+    renderWindow.deviceContext = GetDC(renderWindow.windowHandle);
+    if (!renderWindow.deviceContext) {
         return FailAfterWindow("Cant't create a GL device context.");
     }
-    int pixelFormat = ChoosePixelFormat(deviceContext, &descriptor);
+    int pixelFormat = ChoosePixelFormat(renderWindow.deviceContext, &descriptor);
     if (pixelFormat == 0) {
         return FailAfterWindow("Cant't Find A Suitable PixelFormat.");
     }
-    if (!SetPixelFormat(deviceContext, pixelFormat, &descriptor)) {
+    if (!SetPixelFormat(renderWindow.deviceContext, pixelFormat, &descriptor)) {
         return FailAfterWindow("Cant't set PixelFormat.");
     }
-    renderContext = wglCreateContext(deviceContext);
-    if (!renderContext) {
+    renderWindow.renderContext = wglCreateContext(renderWindow.deviceContext);
+    if (!renderWindow.renderContext) {
         return FailAfterWindow("Cant't create a GL rendering context.");
     }
-    if (!wglMakeCurrent(deviceContext, renderContext)) {
+    if (!wglMakeCurrent(renderWindow.deviceContext, renderWindow.renderContext)) {
         return FailAfterWindow("Cant't activate the GL rendering context.");
     }
 
-    ShowWindow(windowHandle, SW_SHOW);
-    SetForegroundWindow(windowHandle);
-    SetFocus(windowHandle);
+    ShowWindow(renderWindow.windowHandle, SW_SHOW);
+    SetForegroundWindow(renderWindow.windowHandle);
+    SetFocus(renderWindow.windowHandle);
     // The requested size, not the client size: the next WM_SIZE corrects it
     // in windowed mode.
     ResizeScene(width, height);
@@ -136,27 +133,28 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
 }
 
 void DestroyRenderWindow() {
-    if (isFullscreen) {
+    if (renderWindow.isFullscreen) {
         ChangeDisplaySettingsA(nullptr, 0);
         ShowCursor(TRUE);
     }
     // Every step runs whatever happened before it; a failed release is shown
     // and its handle forgotten.
-    if (renderContext) {
-        if (!wglMakeCurrent(deviceContext, nullptr)) {
+    if (renderWindow.renderContext) {
+        if (!wglMakeCurrent(renderWindow.deviceContext, nullptr)) {
             ShowShutdownError("Release of DC and RC failed.");
         }
-        if (!wglDeleteContext(renderContext)) {
+        if (!wglDeleteContext(renderWindow.renderContext)) {
             ShowShutdownError("Release of Rendering Context failed.");
-            renderContext = nullptr;
+            renderWindow.renderContext = nullptr;
         }
     }
-    if (deviceContext && !ReleaseDC(windowHandle, deviceContext)) {
+    if (renderWindow.deviceContext &&
+        !ReleaseDC(renderWindow.windowHandle, renderWindow.deviceContext)) {
         ShowShutdownError("Release of Device Context failed.");
-        deviceContext = nullptr;
+        renderWindow.deviceContext = nullptr;
     }
-    if (windowHandle && !DestroyWindow(windowHandle)) {
+    if (renderWindow.windowHandle && !DestroyWindow(renderWindow.windowHandle)) {
         ShowShutdownError("Could not release hWnd.");
-        windowHandle = nullptr;
+        renderWindow.windowHandle = nullptr;
     }
 }

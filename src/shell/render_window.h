@@ -4,12 +4,18 @@
 #include "stored_bool.h"
 #include "win_api.h"
 
-// Zero means none. Each is stored as soon as the window system returns it.
-extern HWND windowHandle;
-extern HDC deviceContext;
-extern HGLRC renderContext;
-// True while the display mode is to be switched for the window.
-extern StoredBool isFullscreen;
+// The window, its device context and GL context, and the display mode's flag.
+// All zero when the program starts.
+struct RenderWindowState {
+    // Zero means none. Each is stored as soon as the window system returns it.
+    HWND windowHandle;
+    HDC deviceContext;
+    HGLRC renderContext;
+    // True while the display mode is to be switched for the window.
+    StoredBool isFullscreen;
+};
+
+extern RenderWindowState renderWindow;
 
 // Opens the window (fullscreen at width x height x colorBits when asked and the
 // mode is offered, or windowed if the user agrees), makes its GL context

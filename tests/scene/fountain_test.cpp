@@ -17,7 +17,7 @@ std::uint32_t Bits(float value) {
 
 // Puts the fountain into the state the program starts its first frame with.
 void StartFountain() {
-    randomSeed = 0;
+    fountain = {};
     ResetFountain();
 }
 
@@ -26,9 +26,9 @@ void StartFountain() {
 std::vector<int> MoveAllParticles() {
     std::vector<int> respawned;
     for (int index = 0; index < kParticleCount; ++index) {
-        const std::uint32_t seedBefore = randomSeed;
+        const std::uint32_t seedBefore = fountain.randomSeed;
         MoveParticle(index);
-        if (randomSeed != seedBefore) {
+        if (fountain.randomSeed != seedBefore) {
             respawned.push_back(index + 1);
         }
     }
@@ -36,7 +36,7 @@ std::vector<int> MoveAllParticles() {
 }
 
 TEST(RandomBelow, FollowsTheSequenceFromSeedZero) {
-    randomSeed = 0;
+    fountain.randomSeed = 0;
     const struct {
         std::uint32_t n;
         std::uint32_t seed;
@@ -44,7 +44,7 @@ TEST(RandomBelow, FollowsTheSequenceFromSeedZero) {
     } steps[] = {{19, 1u, 0}, {5, 134775814u, 0}, {19, 3698175007u, 16}, {5, 870078620u, 1}};
     for (const auto& step : steps) {
         EXPECT_EQ(RandomBelow(step.n), step.result) << "seed " << step.seed;
-        EXPECT_EQ(randomSeed, step.seed);
+        EXPECT_EQ(fountain.randomSeed, step.seed);
     }
 }
 
@@ -61,9 +61,9 @@ TEST(RandomBelow, TakesTheUpperHalfOfTheFullProduct) {
         {0xFFFFFFFFu, 1u, 4160191484u, 0u},
     };
     for (const auto& step : steps) {
-        randomSeed = step.seedBefore;
+        fountain.randomSeed = step.seedBefore;
         EXPECT_EQ(RandomBelow(step.n), step.result) << "n " << step.n;
-        EXPECT_EQ(randomSeed, step.seedAfter);
+        EXPECT_EQ(fountain.randomSeed, step.seedAfter);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(ResetFountain, GivesTheFirstParticlesTheirStartSpeeds) {
         {1, 0x3DAAAAABu, 0x3E861862u}, //   6/72, 11/42
     };
     for (const auto& e : expected) {
-        const Particle& p = particles[e.index];
+        const Particle& p = fountain.particles[e.index];
         SCOPED_TRACE(e.index + 1);
         EXPECT_EQ(Bits(p.x), Bits(0.0f));
         EXPECT_EQ(Bits(p.y), Bits(-10.0f));
@@ -90,12 +90,8 @@ TEST(ResetFountain, GivesTheFirstParticlesTheirStartSpeeds) {
 
 TEST(ResetFountain, DrawsTwoNumbersPerParticleAndStartsAllAtTheSpout) {
     StartFountain();
-    std::uint32_t seed = 0;
-    for (int step = 0; step < 2 * kParticleCount; ++step) {
-        seed = seed * 134775813u + 1u;
-    }
-    EXPECT_EQ(randomSeed, seed);
-    for (const Particle& p : particles) {
+    EXPECT_EQ(fountain.randomSeed, 3176944188u) << "the seed after 100 steps from 0";
+    for (const Particle& p : fountain.particles) {
         EXPECT_EQ(p.x, 0.0f);
         EXPECT_EQ(p.y, -10.0f);
         EXPECT_NE(p.ySpeed, 0.0f);
@@ -115,21 +111,23 @@ TEST(MoveParticle, FirstRespawnsComeOnTheirFrames) {
         if (frame == 143) {
             // Particle 1 is just inside the left bound and its next step takes
             // it past it.
-            EXPECT_EQ(Bits(particles[0].x), 0xC19FFFFFu);                       // -19.999998
-            EXPECT_EQ(Bits(particles[0].x + particles[0].xSpeed), 0xC1A12072u); // -20.140842
+            EXPECT_EQ(Bits(fountain.particles[0].x), 0xC19FFFFFu); // -19.999998
+            EXPECT_EQ(Bits(fountain.particles[0].x + fountain.particles[0].xSpeed),
+                      0xC1A12072u); // -20.140842
         }
         if (frame == 169) {
-            EXPECT_LT(particles[5].x + particles[5].xSpeed, -20.0f); // leaves to the left
+            EXPECT_LT(fountain.particles[5].x + fountain.particles[5].xSpeed,
+                      -20.0f); // leaves to the left
         }
         if (frame == 171) {
-            const Particle& p = particles[48]; // leaves below the bottom
+            const Particle& p = fountain.particles[48]; // leaves below the bottom
             EXPECT_GE(p.x + p.xSpeed, -20.0f);
             EXPECT_LT(p.y + (p.ySpeed - p.gravity), -20.0f);
         }
         for (int particle : MoveAllParticles()) {
             seen.emplace_back(frame, particle);
             // Back at the spout at once; drawn there on the next frame.
-            const Particle& p = particles[particle - 1];
+            const Particle& p = fountain.particles[particle - 1];
             EXPECT_EQ(p.x, 0.0f);
             EXPECT_EQ(Bits(p.y), 0xC154CCCDu); // -13.3
             EXPECT_EQ(Bits(p.gravity), 0x3B03126Fu);
@@ -158,31 +156,31 @@ TEST(MoveParticle, LeavesOnlyPastABoundAndAppliesGravityBeforeMoving) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        particles[0] = c.before;
-        randomSeed = 134775814u; // the next two draws are 14 of 17 and 1 of 5
+        fountain.particles[0] = c.before;
+        fountain.randomSeed = 134775814u; // the next two draws are 14 of 17 and 1 of 5
         MoveParticle(0);
         if (c.leaves) {
-            EXPECT_EQ(particles[0].x, 0.0f);
-            EXPECT_EQ(Bits(particles[0].y), 0xC154CCCDu);
-            EXPECT_EQ(Bits(particles[0].xSpeed), 0x3D7353A5u); // (14 - 8) / 101
-            EXPECT_EQ(Bits(particles[0].ySpeed), 0x3E95DA89u); // (1 + 11) / 41
-            EXPECT_EQ(randomSeed, 870078620u);
+            EXPECT_EQ(fountain.particles[0].x, 0.0f);
+            EXPECT_EQ(Bits(fountain.particles[0].y), 0xC154CCCDu);
+            EXPECT_EQ(Bits(fountain.particles[0].xSpeed), 0x3D7353A5u); // (14 - 8) / 101
+            EXPECT_EQ(Bits(fountain.particles[0].ySpeed), 0x3E95DA89u); // (1 + 11) / 41
+            EXPECT_EQ(fountain.randomSeed, 870078620u);
         } else {
-            EXPECT_EQ(particles[0].x, c.before.x + c.before.xSpeed);
-            EXPECT_EQ(particles[0].ySpeed, c.before.ySpeed - c.before.gravity);
-            EXPECT_EQ(particles[0].y, c.before.y + particles[0].ySpeed);
-            EXPECT_EQ(randomSeed, 134775814u);
+            EXPECT_EQ(fountain.particles[0].x, c.before.x + c.before.xSpeed);
+            EXPECT_EQ(fountain.particles[0].ySpeed, c.before.ySpeed - c.before.gravity);
+            EXPECT_EQ(fountain.particles[0].y, c.before.y + fountain.particles[0].ySpeed);
+            EXPECT_EQ(fountain.randomSeed, 134775814u);
         }
     }
 }
 
 TEST(MoveParticle, RespawnSpeedsUseTheParticlesOwnDivisors) {
     // Particle 50 with the same draws as above: (14 - 8) / 150 and 12 / 90.
-    particles[49] = {25.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    randomSeed = 134775814u;
+    fountain.particles[49] = {25.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    fountain.randomSeed = 134775814u;
     MoveParticle(49);
-    EXPECT_EQ(particles[49].xSpeed, static_cast<float>(6.0 / 150.0));
-    EXPECT_EQ(particles[49].ySpeed, static_cast<float>(12.0 / 90.0));
+    EXPECT_EQ(fountain.particles[49].xSpeed, static_cast<float>(6.0 / 150.0));
+    EXPECT_EQ(fountain.particles[49].ySpeed, static_cast<float>(12.0 / 90.0));
 }
 
 } // namespace

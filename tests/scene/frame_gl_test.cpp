@@ -65,7 +65,7 @@ class FrameTest : public SceneGlTest {
     }
 
     static void ParkAllParticles() {
-        for (Particle& p : particles) {
+        for (Particle& p : fountain.particles) {
             p = kParked;
         }
     }
@@ -101,10 +101,10 @@ TEST_F(FrameTest, BannerFillsTheUpperMiddleUprightAndWritesNoDepth) {
 
 TEST_F(FrameTest, ParticlesAddTheirLightOntoTheBannerAndEachOther) {
     ParkAllParticles();
-    particles[0] = {0.0f, 8.0f, 5.0f, 0.0f, 0.0f}; // drawn here, then moves to x = 5
-    particles[1] = {0.0f, 8.0f, 0.0f, 0.0f, 0.0f};
-    particles[2] = {-5.0f, 8.0f, 0.0f, 0.0f, 0.0f};
-    particles[3] = {-15.0f, -5.0f, 0.0f, 0.0f, 0.0f};
+    fountain.particles[0] = {0.0f, 8.0f, 5.0f, 0.0f, 0.0f}; // drawn here, then moves to x = 5
+    fountain.particles[1] = {0.0f, 8.0f, 0.0f, 0.0f, 0.0f};
+    fountain.particles[2] = {-5.0f, 8.0f, 0.0f, 0.0f, 0.0f};
+    fountain.particles[3] = {-15.0f, -5.0f, 0.0f, 0.0f, 0.0f};
     ASSERT_TRUE(DrawScene());
 
     const Rgb twoParticles = Plus(kParticle, kParticle);
@@ -127,7 +127,7 @@ TEST_F(FrameTest, ParticleSizeFollowsTheHalfSize) {
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.halfSize);
         ParkAllParticles();
-        particles[0] = {-15.0f, -2.0f, 0.0f, 0.0f, 0.0f};
+        fountain.particles[0] = {-15.0f, -2.0f, 0.0f, 0.0f, 0.0f};
         sceneControls.particleHalfSize = s.halfSize;
         ASSERT_TRUE(DrawScene());
         if (s.halfSize != 0.0f) {
@@ -151,11 +151,12 @@ TEST_F(FrameTest, CubeIsOpaqueDepthTestedAndCoversTheBanner) {
     EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(-3, -2.5, 6)), kLogoLeft));
     EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(3, -2.5, 6)), kLogoRight));
     EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(0, 5.3)), kBannerLow));
-    EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(15, -12)), kBlack)) << "no particles in cube mode";
+    EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(15, -12)), kBlack))
+        << "no fountain.particles in cube mode";
 
     // Tipped back by 45 degrees its top edge rises into the banner and hides
     // it there, without adding to it.
-    spinAngleX = 45.0f;
+    cubeSpin.spinAngleX = 45.0f;
     ASSERT_TRUE(DrawScene());
     EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(-3, 5.3)), kLogoLeft));
     EXPECT_TRUE(ColourNear(PixelAt(ScreenOf(3, 5.3)), kLogoRight));
@@ -167,13 +168,13 @@ TEST_F(FrameTest, CubeIsOpaqueDepthTestedAndCoversTheBanner) {
 
 TEST_F(FrameTest, SwitchingModesLeavesNoTrace) {
     ParkAllParticles();
-    particles[0] = {0.0f, 8.0f, 0.0f, 0.0f, 0.0f};
-    particles[1] = {0.0f, 8.0f, 0.0f, 0.0f, 0.0f};
-    particles[2] = {-3.0f, -2.5f, 0.0f, 0.0f, 0.0f}; // where the cube stands
+    fountain.particles[0] = {0.0f, 8.0f, 0.0f, 0.0f, 0.0f};
+    fountain.particles[1] = {0.0f, 8.0f, 0.0f, 0.0f, 0.0f};
+    fountain.particles[2] = {-3.0f, -2.5f, 0.0f, 0.0f, 0.0f}; // where the cube stands
     sceneControls.spinSpeedX = 0.0f;
     sceneControls.spinSpeedY = 0.0f;
-    spinAngleX = 30.0f;
-    spinAngleY = 20.0f;
+    cubeSpin.spinAngleX = 30.0f;
+    cubeSpin.spinAngleY = 20.0f;
 
     ASSERT_TRUE(DrawScene());
     const std::vector<std::uint8_t> fountainFrame = WholeFrame();
@@ -191,8 +192,8 @@ TEST_F(FrameTest, SwitchingModesLeavesNoTrace) {
 
 TEST_F(FrameTest, FountainAndSpinGoOnAcrossModesAndSizes) {
     Particle start[kParticleCount];
-    std::memcpy(start, particles, sizeof start);
-    const std::uint32_t startSeed = randomSeed;
+    std::memcpy(start, fountain.particles, sizeof start);
+    const std::uint32_t startSeed = fountain.randomSeed;
 
     // 100 fountain frames with the particle size changing, 40 cube frames, 80
     // fountain frames: respawns come on frames 143 to 180 of the fountain.
@@ -202,32 +203,32 @@ TEST_F(FrameTest, FountainAndSpinGoOnAcrossModesAndSizes) {
         DrawScene();
     }
     Particle afterFountain[kParticleCount];
-    std::memcpy(afterFountain, particles, sizeof afterFountain);
-    const std::uint32_t seedAfterFountain = randomSeed;
+    std::memcpy(afterFountain, fountain.particles, sizeof afterFountain);
+    const std::uint32_t seedAfterFountain = fountain.randomSeed;
     sceneControls.showFountain = kStoredFalse;
     for (int frame = 0; frame < 40; ++frame) {
         DrawScene();
     }
-    EXPECT_EQ(std::memcmp(afterFountain, particles, sizeof afterFountain), 0);
-    EXPECT_EQ(randomSeed, seedAfterFountain);
+    EXPECT_EQ(std::memcmp(afterFountain, fountain.particles, sizeof afterFountain), 0);
+    EXPECT_EQ(fountain.randomSeed, seedAfterFountain);
     sceneControls.showFountain = kStoredTrue;
     for (int frame = 0; frame < 80; ++frame) {
         DrawScene();
     }
     Particle drawn[kParticleCount];
-    std::memcpy(drawn, particles, sizeof drawn);
-    const std::uint32_t drawnSeed = randomSeed;
+    std::memcpy(drawn, fountain.particles, sizeof drawn);
+    const std::uint32_t drawnSeed = fountain.randomSeed;
 
     // The same 180 steps without drawing.
-    std::memcpy(particles, start, sizeof start);
-    randomSeed = startSeed;
+    std::memcpy(fountain.particles, start, sizeof start);
+    fountain.randomSeed = startSeed;
     for (int frame = 0; frame < 180; ++frame) {
         for (int index = 0; index < kParticleCount; ++index) {
             MoveParticle(index);
         }
     }
-    EXPECT_EQ(std::memcmp(drawn, particles, sizeof drawn), 0);
-    EXPECT_EQ(drawnSeed, randomSeed);
+    EXPECT_EQ(std::memcmp(drawn, fountain.particles, sizeof drawn), 0);
+    EXPECT_EQ(drawnSeed, fountain.randomSeed);
     EXPECT_NE(drawnSeed, startSeed) << "the run was meant to include respawns";
 
     // The cube turned on every one of the 220 frames.
@@ -237,8 +238,8 @@ TEST_F(FrameTest, FountainAndSpinGoOnAcrossModesAndSizes) {
         angleX = AdvanceSpinAngle(angleX, 0.4f);
         angleY = AdvanceSpinAngle(angleY, 0.6f);
     }
-    EXPECT_EQ(spinAngleX, angleX);
-    EXPECT_EQ(spinAngleY, angleY);
+    EXPECT_EQ(cubeSpin.spinAngleX, angleX);
+    EXPECT_EQ(cubeSpin.spinAngleY, angleY);
 }
 
 } // namespace

@@ -23,14 +23,10 @@ void SceneGlTest::SetUp() {
     std::filesystem::current_path(folder_);
 
     // The module state the program starts with.
-    randomSeed = 0;
-    for (Particle& p : particles) {
-        p = Particle{};
-    }
-    spinAngleX = 0.0f;
-    spinAngleY = 0.0f;
+    fountain = {};
+    cubeSpin = {};
+    sceneTextures = {};
     sceneControls = kStartingControls;
-    textureIds[0] = textureIds[1] = textureIds[2] = 0;
 }
 
 void SceneGlTest::TearDown() {

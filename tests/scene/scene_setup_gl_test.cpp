@@ -100,13 +100,13 @@ TEST_F(SceneSetupTest, InitSceneSetsTheFixedStateAndResetsTheFountain) {
     EXPECT_NEAR(cleared.a, 128, 1);
 
     // The fountain is in its start state: 100 draws made, all at (0, -10).
-    EXPECT_EQ(randomSeed, 3176944188u);
-    for (const Particle& p : particles) {
+    EXPECT_EQ(fountain.randomSeed, 3176944188u);
+    for (const Particle& p : fountain.particles) {
         EXPECT_EQ(p.x, 0.0f);
         EXPECT_EQ(p.y, -10.0f);
         EXPECT_EQ(p.gravity, 0.002f);
     }
-    EXPECT_EQ(particles[0].xSpeed, static_cast<float>(-10.0 / 71.0));
+    EXPECT_EQ(fountain.particles[0].xSpeed, static_cast<float>(-10.0 / 71.0));
 }
 
 TEST_F(SceneSetupTest, ResizeSceneFitsViewportAndProjection) {

@@ -80,16 +80,16 @@ TEST_F(SceneTexturesTest, MakesMipmappedParticleAndBannerAndASingleLevelLogo) {
 
     LoadSceneTextures();
 
-    EXPECT_NE(textureIds[0], 0u);
-    EXPECT_NE(textureIds[1], 0u);
-    EXPECT_NE(textureIds[2], 0u);
-    EXPECT_NE(textureIds[0], textureIds[1]);
-    EXPECT_NE(textureIds[1], textureIds[2]);
-    EXPECT_NE(textureIds[0], textureIds[2]);
+    EXPECT_NE(sceneTextures.textureIds[0], 0u);
+    EXPECT_NE(sceneTextures.textureIds[1], 0u);
+    EXPECT_NE(sceneTextures.textureIds[2], 0u);
+    EXPECT_NE(sceneTextures.textureIds[0], sceneTextures.textureIds[1]);
+    EXPECT_NE(sceneTextures.textureIds[1], sceneTextures.textureIds[2]);
+    EXPECT_NE(sceneTextures.textureIds[0], sceneTextures.textureIds[2]);
 
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
-        glBindTexture(GL_TEXTURE_2D, textureIds[index]);
+        glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[index]);
         EXPECT_EQ(Parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
         EXPECT_EQ(Parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
         EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
@@ -112,7 +112,7 @@ TEST_F(SceneTexturesTest, MakesMipmappedParticleAndBannerAndASingleLevelLogo) {
         EXPECT_EQ(LevelSize(level + 1, GL_TEXTURE_WIDTH), 0);
     }
 
-    glBindTexture(GL_TEXTURE_2D, textureIds[2]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[2]);
     EXPECT_EQ(Parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(Parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     EXPECT_EQ(LevelSize(0, GL_TEXTURE_WIDTH), 5);
@@ -131,11 +131,11 @@ TEST_F(SceneTexturesTest, PicturesReadBackUpright) {
 
     LoadSceneTextures();
 
-    glBindTexture(GL_TEXTURE_2D, textureIds[0]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[0]);
     EXPECT_TRUE(Upright(LevelZeroTexels(), Distinct(4, 4), 4, 4)) << "particle";
-    glBindTexture(GL_TEXTURE_2D, textureIds[1]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[1]);
     EXPECT_TRUE(Upright(LevelZeroTexels(), banner, 8, 4)) << "banner";
-    glBindTexture(GL_TEXTURE_2D, textureIds[2]);
+    glBindTexture(GL_TEXTURE_2D, sceneTextures.textureIds[2]);
     EXPECT_TRUE(Upright(LevelZeroTexels(), logo, 5, 3)) << "logo";
 }
 

@@ -77,9 +77,9 @@ TEST_P(ControlsTest, ScriptLeavesExactValues) {
     EXPECT_EQ(Bits(sceneControls.spinSpeedY), Bits(e.spinSpeedY))
         << sceneControls.spinSpeedY << " instead of " << e.spinSpeedY;
     EXPECT_EQ(sceneControls.showFountain, e.showFountain);
-    EXPECT_EQ(plusLatch, e.plusLatch);
-    EXPECT_EQ(minusLatch, e.minusLatch);
-    EXPECT_EQ(spaceLatch, e.spaceLatch);
+    EXPECT_EQ(mainLoop.plusLatch, e.plusLatch);
+    EXPECT_EQ(mainLoop.minusLatch, e.minusLatch);
+    EXPECT_EQ(mainLoop.spaceLatch, e.spaceLatch);
     EXPECT_TRUE(fake::state.log.empty()) << "the controls call nothing";
 }
 

@@ -25,14 +25,11 @@ Log Dispatched(const char* message) {
             std::string("DispatchMessageA(") + message + ")"};
 }
 
-// spinSpeedX after Up was held on that many idle passes, stepped as the controls step it.
-float UpHeld(int passes) {
-    float speed = 0.4f;
-    for (int i = 0; i < passes; ++i) {
-        speed = static_cast<float>(static_cast<double>(speed) - 0.01);
-    }
-    return speed;
-}
+// The bits of spinSpeedX after Up was held on one, two and three idle passes:
+// 0.4 less 0.01 each time, rounded to single precision after each step.
+const std::uint32_t kUpHeldOnce = 0x3EC7AE15u;   // 0.39000002
+const std::uint32_t kUpHeldTwice = 0x3EC28F5Du;  // 0.38000003
+const std::uint32_t kUpHeldThrice = 0x3EBD70A5u; // 0.37000003
 
 int RunProgram() {
     static char commandLine[] = "";
@@ -51,7 +48,7 @@ Log LoopLog() {
 using MainLoopTest = ShellTest;
 
 TEST_F(MainLoopTest, CreatesTheFullscreenWindowOfTheShow) {
-    isFullscreen = kStoredFalse;
+    renderWindow.isFullscreen = kStoredFalse;
     fake::state.queue = {Posted(WM_QUIT)};
     RunProgram();
     EXPECT_EQ(fake::LogFrom("ChangeDisplaySettingsA").at(0),
@@ -79,8 +76,8 @@ TEST_F(MainLoopTest, MessagePassesOnlyDispatchAndIdlePassesDrawPresentAndApply) 
                          Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} + Dispatched("0x10") +
                          Log{"PostQuitMessage(0)", "PeekMessageA"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
-    EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(UpHeld(2)));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Bits(sceneControls.spinSpeedX), kUpHeldTwice);
+    EXPECT_EQ(mainLoop.exitCode, 0);
 }
 
 TEST_F(MainLoopTest, EscDrawsWithoutPresentingAppliesControlsAndEnds) {
@@ -91,13 +88,13 @@ TEST_F(MainLoopTest, EscDrawsWithoutPresentingAppliesControlsAndEnds) {
     const Log expected =
         Dispatched("0x100") + Dispatched("0x100") + Log{"PeekMessageA", "DrawScene"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
-    EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(UpHeld(1)));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Bits(sceneControls.spinSpeedX), kUpHeldOnce);
+    EXPECT_EQ(mainLoop.exitCode, 0);
 }
 
 TEST_F(MainLoopTest, InactivePassesSkipDrawingButPresentAndApplyControls) {
     // A key held when the window is minimised stays held.
-    const WPARAM minimised = 1 << 16;
+    const WPARAM minimised = MAKEWPARAM(WA_INACTIVE, TRUE);
     fake::state.queue = {Posted(WM_KEYDOWN, VK_UP),
                          Posted(WM_ACTIVATE, minimised),
                          Empty(),
@@ -111,7 +108,7 @@ TEST_F(MainLoopTest, InactivePassesSkipDrawingButPresentAndApplyControls) {
                          Log{"PeekMessageA", "SwapBuffers(DC)", "PeekMessageA", "SwapBuffers(DC)"} +
                          Dispatched("0x100") + Log{"PeekMessageA"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
-    EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(UpHeld(3)));
+    EXPECT_EQ(Bits(sceneControls.spinSpeedX), kUpHeldThrice);
 }
 
 TEST_F(MainLoopTest, QuitMessageEndsAtOnceAndGivesItsWParam) {
@@ -134,12 +131,12 @@ TEST_F(MainLoopTest, DrawSceneFailingEndsLikeEsc) {
     const Log expected = Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} + Dispatched("0x100") +
                          Log{"PeekMessageA", "DrawScene"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
-    EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(UpHeld(1)));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Bits(sceneControls.spinSpeedX), kUpHeldOnce);
+    EXPECT_EQ(mainLoop.exitCode, 0);
 }
 
 TEST_F(MainLoopTest, MessagesSentDuringCreationAndPeekingReachTheWindowProcedure) {
-    const WPARAM minimised = 1 << 16;
+    const WPARAM minimised = MAKEWPARAM(WA_INACTIVE, TRUE);
     fake::state.sendDuring["ShowWindow"] = {{WM_SIZE, 0, 0x01E00280}, {WM_ACTIVATE, minimised, 0}};
     fake::state.queue = {Empty(), Sent(WM_ACTIVATE, WA_ACTIVE), Empty(),
                          Sent(WM_KEYDOWN, VK_ESCAPE), Empty()};
@@ -169,7 +166,7 @@ TEST_P(FailedCreationTest, ReturnsZeroRunsNoLoopAndExitsWithOne) {
 
     EXPECT_EQ(RunProgram(), 0);
 
-    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(mainLoop.exitCode, 1);
     ASSERT_FALSE(fake::state.log.empty());
     EXPECT_EQ(fake::state.log.back().rfind("MessageBoxA(", 0), 0u)
         << "the creation's own box is the last thing done, got " << fake::state.log.back();

@@ -56,10 +56,10 @@ TEST_F(RenderWindowTest, FullscreenOpensInStepOrderAndHoldsEverything) {
 
     const Log expected = kOpening + kFullscreenMode + Log{kFullscreenWindow} + kContext;
     EXPECT_EQ(fake::state.log, expected);
-    EXPECT_EQ(windowHandle, fake::WindowHandle());
-    EXPECT_EQ(deviceContext, fake::DeviceHandle());
-    EXPECT_EQ(renderContext, fake::ContextHandle());
-    EXPECT_EQ(isFullscreen, kStoredTrue);
+    EXPECT_EQ(renderWindow.windowHandle, fake::WindowHandle());
+    EXPECT_EQ(renderWindow.deviceContext, fake::DeviceHandle());
+    EXPECT_EQ(renderWindow.renderContext, fake::ContextHandle());
+    EXPECT_EQ(renderWindow.isFullscreen, kStoredTrue);
     EXPECT_EQ(fake::state.createParent, nullptr);
     EXPECT_EQ(fake::state.createMenu, nullptr);
     EXPECT_EQ(fake::state.createInstance, fake::ModuleHandle());
@@ -133,7 +133,7 @@ TEST_F(RenderWindowTest, WindowedLeavesModeAndCursorAlone) {
 
     const Log expected = kOpening + Log{kWindowedWindow} + kContext;
     EXPECT_EQ(fake::state.log, expected);
-    EXPECT_EQ(isFullscreen, kStoredFalse);
+    EXPECT_EQ(renderWindow.isFullscreen, kStoredFalse);
 
     fake::state.log.clear();
     DestroyRenderWindow();
@@ -152,7 +152,7 @@ TEST_F(RenderWindowTest, RefusedModeAnsweredYesRunsWindowed) {
     const Log expected = kOpening + Log{"ChangeDisplaySettingsA(640x480x16, 4)", kQuestion} +
                          Log{kWindowedWindow} + kContext;
     EXPECT_EQ(fake::state.log, expected);
-    EXPECT_EQ(isFullscreen, kStoredFalse);
+    EXPECT_EQ(renderWindow.isFullscreen, kStoredFalse);
 
     fake::state.log.clear();
     DestroyRenderWindow();
@@ -171,7 +171,7 @@ TEST_P(DeclinedQuestionTest, ClosesWithoutAWindow) {
     const Log expected = kOpening + Log{"ChangeDisplaySettingsA(640x480x16, 4)", kQuestion,
                                         ErrorBox("Program Will Now Close.", 0x10)};
     EXPECT_EQ(fake::state.log, expected);
-    EXPECT_EQ(windowHandle, nullptr);
+    EXPECT_EQ(renderWindow.windowHandle, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeclinedQuestionTest, ::testing::Values(IDNO, IDOK, 0));
@@ -246,10 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingStepTest,
                          });
 
 TEST_F(RenderWindowTest, TeardownShowsEveryFailedReleaseInOrder) {
-    windowHandle = fake::WindowHandle();
-    deviceContext = fake::DeviceHandle();
-    renderContext = fake::ContextHandle();
-    isFullscreen = kStoredTrue;
+    renderWindow.windowHandle = fake::WindowHandle();
+    renderWindow.deviceContext = fake::DeviceHandle();
+    renderWindow.renderContext = fake::ContextHandle();
+    renderWindow.isFullscreen = kStoredTrue;
     fake::state.releaseCurrent = FALSE;
     fake::state.deleteContext = FALSE;
     fake::state.releaseDC = 0;
@@ -264,13 +264,13 @@ TEST_F(RenderWindowTest, TeardownShowsEveryFailedReleaseInOrder) {
             "ReleaseDC(W, DC)",         ShutdownBox("Release of Device Context failed."),
             "DestroyWindow(W)",         ShutdownBox("Could not release hWnd.")};
     EXPECT_EQ(fake::state.log, expected);
-    EXPECT_EQ(renderContext, nullptr);
-    EXPECT_EQ(deviceContext, nullptr);
-    EXPECT_EQ(windowHandle, nullptr);
+    EXPECT_EQ(renderWindow.renderContext, nullptr);
+    EXPECT_EQ(renderWindow.deviceContext, nullptr);
+    EXPECT_EQ(renderWindow.windowHandle, nullptr);
 }
 
 TEST_F(RenderWindowTest, TeardownWithNothingHeldDoesNothing) {
-    isFullscreen = kStoredFalse;
+    renderWindow.isFullscreen = kStoredFalse;
     DestroyRenderWindow();
     EXPECT_TRUE(fake::state.log.empty());
 }

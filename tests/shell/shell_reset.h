@@ -15,19 +15,11 @@
 
 inline void ResetShellState() {
     fake::Reset();
-    for (StoredBool& key : keyDown) {
-        key = kStoredFalse;
-    }
-    isActive = kStoredTrue; // as the program entry leaves it
-    plusLatch = kStoredFalse;
-    minusLatch = kStoredFalse;
-    spaceLatch = kStoredFalse;
+    mainLoop = {};
+    mainLoop.isActive = kStoredTrue; // as the program entry leaves it
+    renderWindow = {};
+    renderWindow.isFullscreen = kStoredTrue; // as the main loop sets it before creation
     sceneControls = kStartingControls;
-    windowHandle = nullptr;
-    deviceContext = nullptr;
-    renderContext = nullptr;
-    isFullscreen = kStoredTrue;
-    exitCode = 0;
 }
 
 // Every test of the shell starts from the fresh state.

@@ -29,9 +29,9 @@ class WindowProcTest : public ShellTest, public ::testing::WithParamInterface<Me
 
 TEST_P(WindowProcTest, HandlesMessage) {
     const MessageCase& c = GetParam();
-    isActive = c.message == WM_ACTIVATE && c.isActiveAfter ? F : T;
+    mainLoop.isActive = c.message == WM_ACTIVATE && c.isActiveAfter ? F : T;
     if (c.key != kNoKey) {
-        keyDown[c.key] = c.keyBefore;
+        mainLoop.keyDown[c.key] = c.keyBefore;
     }
 
     LRESULT result = WindowProc(fake::WindowHandle(), c.message, c.wParam, c.lParam);
@@ -42,19 +42,12 @@ TEST_P(WindowProcTest, HandlesMessage) {
         calls.push_back(c.call);
     }
     EXPECT_EQ(fake::state.log, calls);
-    EXPECT_EQ(isActive, c.isActiveAfter);
+    EXPECT_EQ(mainLoop.isActive, c.isActiveAfter);
     for (int code = 0; code < 256; ++code) {
         StoredBool expected = code == c.key ? c.keyAfter : F;
-        EXPECT_EQ(keyDown[code], expected) << "keyDown[" << code << "]";
+        EXPECT_EQ(mainLoop.keyDown[code], expected) << "keyDown[" << code << "]";
     }
-    EXPECT_EQ(plusLatch | minusLatch | spaceLatch, F);
-}
-
-LPARAM Size(unsigned width, unsigned height) {
-    return static_cast<LPARAM>((height << 16) | width);
-}
-WPARAM Activate(unsigned minimised, unsigned activation) {
-    return static_cast<WPARAM>((minimised << 16) | activation);
+    EXPECT_EQ(mainLoop.plusLatch | mainLoop.minusLatch | mainLoop.spaceLatch, F);
 }
 
 // clang-format off
@@ -67,10 +60,10 @@ const MessageCase kMessageTable[] = {
      "DefWindowProcA(W, 0x112, 0xf172, 0x0)", T, kNoKey, F, F},
     {"CloseCommandPassedOn", WM_SYSCOMMAND, SC_CLOSE, 0, kDefault,
      "DefWindowProcA(W, 0x112, 0xf060, 0x0)", T, kNoKey, F, F},
-    {"RestoredMakesActive", WM_ACTIVATE, Activate(0, WA_ACTIVE), 0, 0, nullptr, T, kNoKey, F, F},
-    {"FocusLossAloneStaysActive", WM_ACTIVATE, Activate(0, WA_INACTIVE), 0, 0, nullptr, T, kNoKey, F, F},
-    {"MinimisedMakesInactive", WM_ACTIVATE, Activate(1, WA_ACTIVE), 0, 0, nullptr, F, kNoKey, F, F},
-    {"AnyMinimisedFlagCounts", WM_ACTIVATE, Activate(0xFFFF, WA_INACTIVE), 0, 0, nullptr, F, kNoKey, F, F},
+    {"RestoredMakesActive", WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, 0, nullptr, T, kNoKey, F, F},
+    {"FocusLossAloneStaysActive", WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0, 0, nullptr, T, kNoKey, F, F},
+    {"MinimisedMakesInactive", WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), 0, 0, nullptr, F, kNoKey, F, F},
+    {"AnyMinimisedFlagCounts", WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0xFFFF), 0, 0, nullptr, F, kNoKey, F, F},
     {"ClosePostsQuitOnly", WM_CLOSE, 0, 0, 0, "PostQuitMessage(0)", T, kNoKey, F, F},
     {"KeyDownSetsEntry", WM_KEYDOWN, VK_SPACE, 0x390001, 0, nullptr, T, VK_SPACE, F, T},
     {"KeyUpClearsEntry", WM_KEYUP, VK_SPACE, 0, 0, nullptr, T, VK_SPACE, T, F},
@@ -82,11 +75,11 @@ const MessageCase kMessageTable[] = {
     {"HugeKeyCodeIgnored", WM_KEYUP, ~WPARAM{0}, 0, 0, nullptr, T, kNoKey, F, F},
     {"SysKeyDownPassedOnNotRecorded", WM_SYSKEYDOWN, VK_MENU, 0x20380001, kDefault,
      "DefWindowProcA(W, 0x104, 0x12, 0x20380001)", T, VK_MENU, F, F},
-    {"SysKeyUpPassedOnLeavesEntry", WM_SYSKEYUP, VK_F1 + 9, 0, kDefault,
-     "DefWindowProcA(W, 0x105, 0x79, 0x0)", T, VK_F1 + 9, T, T},
-    {"SizeGoesToResizeScene", WM_SIZE, SIZE_RESTORED, Size(800, 600), 0, "ResizeScene(800, 600)", T, kNoKey, F, F},
-    {"MinimisedSizeZero", WM_SIZE, SIZE_MINIMIZED, Size(0, 0), 0, "ResizeScene(0, 0)", T, kNoKey, F, F},
-    {"LargestSizeUnsigned", WM_SIZE, SIZE_RESTORED, Size(65535, 65535), 0,
+    {"SysKeyUpPassedOnLeavesEntry", WM_SYSKEYUP, VK_F10, 0, kDefault,
+     "DefWindowProcA(W, 0x105, 0x79, 0x0)", T, VK_F10, T, T},
+    {"SizeGoesToResizeScene", WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600), 0, "ResizeScene(800, 600)", T, kNoKey, F, F},
+    {"MinimisedSizeZero", WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0), 0, "ResizeScene(0, 0)", T, kNoKey, F, F},
+    {"LargestSizeUnsigned", WM_SIZE, SIZE_RESTORED, MAKELPARAM(65535, 65535), 0,
      "ResizeScene(65535, 65535)", T, kNoKey, F, F},
     {"OtherMessageGivesDefaultResult", WM_CHAR, 'a', 1, kDefault,
      "DefWindowProcA(W, 0x102, 0x61, 0x1)", T, kNoKey, F, F},
