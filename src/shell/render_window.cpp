@@ -13,6 +13,7 @@ namespace {
 const char kClassName[] = "OpenGl";
 const char kErrorCaption[] = "Error";
 const char kShutdownCaption[] = " Shutdown Error";
+const BYTE kDepthBits = 16;
 
 // A failure after the window exists: tear everything down first, so that the
 // box comes up on the normal desktop, then tell the user.
@@ -26,13 +27,9 @@ void ShowShutdownError(const char* text) {
     MessageBoxA(nullptr, text, kShutdownCaption, MB_OK | MB_ICONERROR);
 }
 
-} // namespace
-
-bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
-                        StoredBool fullscreen) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    renderWindow.isFullscreen = fullscreen;
-
+// Registers the class "OpenGl" with the window procedure, the system icon and
+// the arrow cursor. A failure is shown; nothing needs tearing down then.
+bool RegisterWindowClass(HINSTANCE instance) {
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     windowClass.lpfnWndProc = WindowProc;
@@ -49,28 +46,39 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                     MB_OK | MB_ICONERROR);
         return false;
     }
+    return true;
+}
 
-    if (renderWindow.isFullscreen) {
-        DEVMODEA mode;
-        std::memset(&mode, 0, sizeof(mode));
-        mode.dmSize = sizeof(mode);
-        mode.dmPelsWidth = static_cast<DWORD>(width);
-        mode.dmPelsHeight = static_cast<DWORD>(height);
-        mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
-        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
-            if (MessageBoxA(nullptr,
-                            "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
-                            "Vunt GL", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-                renderWindow.isFullscreen = kStoredFalse;
-            } else {
-                MessageBoxA(nullptr, "Program Will Now Close.", kErrorCaption,
-                            MB_OK | MB_ICONERROR);
-                return false;
-            }
-        }
+// When fullscreen: switches the display to width x height x colorBits, or, when
+// that mode is refused, asks to run in a window instead (which clears
+// isFullscreen). False when the user declines; that has been shown too, and
+// nothing has changed.
+bool SwitchDisplayModeOrAsk(int width, int height, int colorBits) {
+    if (!renderWindow.isFullscreen) {
+        return true;
     }
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof(mode));
+    mode.dmSize = sizeof(mode);
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
+        return true;
+    }
+    if (MessageBoxA(nullptr, "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
+                    "Vunt GL", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+        renderWindow.isFullscreen = kStoredFalse;
+        return true;
+    }
+    MessageBoxA(nullptr, "Program Will Now Close.", kErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
+}
 
+// Creates the hidden window with the styles of the mode (hiding the cursor
+// when fullscreen) and stores it in windowHandle; false when there is none.
+bool CreateTheWindow(const char* title, int width, int height, HINSTANCE instance) {
     DWORD exStyle;
     DWORD style;
     if (renderWindow.isFullscreen) {
@@ -81,14 +89,16 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
         exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
         style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     }
-
     // width x height is the outer size, frame and caption included.
     renderWindow.windowHandle = CreateWindowExA(exStyle, kClassName, title, style, 0, 0, width,
                                                 height, nullptr, nullptr, instance, nullptr);
-    if (!renderWindow.windowHandle) {
-        return FailAfterWindow("Window creation error.");
-    }
+    return renderWindow.windowHandle != nullptr;
+}
 
+// Gives the window's device context a pixel format of colorBits colour bits and
+// makes a GL context current on it, storing each handle as it comes. Returns
+// null, or the text that says which step failed.
+const char* SetUpGlContext(int colorBits) {
     // Double-buffered RGBA with a 16-bit depth buffer; no alpha, accumulation,
     // stencil or auxiliary planes (every field not set here stays zero).
     PIXELFORMATDESCRIPTOR descriptor;
@@ -98,31 +108,53 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
     descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     descriptor.iPixelType = PFD_TYPE_RGBA;
     descriptor.cColorBits = static_cast<BYTE>(colorBits);
-    descriptor.cDepthBits = 16;
+    descriptor.cDepthBits = kDepthBits;
     descriptor.iLayerType = PFD_MAIN_PLANE;
 
     renderWindow.deviceContext = GetDC(renderWindow.windowHandle);
     if (!renderWindow.deviceContext) {
-        return FailAfterWindow("Cant't create a GL device context.");
+        return "Cant't create a GL device context.";
     }
-    int pixelFormat = ChoosePixelFormat(renderWindow.deviceContext, &descriptor);
+    const int pixelFormat = ChoosePixelFormat(renderWindow.deviceContext, &descriptor);
     if (pixelFormat == 0) {
-        return FailAfterWindow("Cant't Find A Suitable PixelFormat.");
+        return "Cant't Find A Suitable PixelFormat.";
     }
     if (!SetPixelFormat(renderWindow.deviceContext, pixelFormat, &descriptor)) {
-        return FailAfterWindow("Cant't set PixelFormat.");
+        return "Cant't set PixelFormat.";
     }
     renderWindow.renderContext = wglCreateContext(renderWindow.deviceContext);
     if (!renderWindow.renderContext) {
-        return FailAfterWindow("Cant't create a GL rendering context.");
+        return "Cant't create a GL rendering context.";
     }
     if (!wglMakeCurrent(renderWindow.deviceContext, renderWindow.renderContext)) {
-        return FailAfterWindow("Cant't activate the GL rendering context.");
+        return "Cant't activate the GL rendering context.";
     }
+    return nullptr;
+}
 
+// Shows the window, brings it to the front and gives it the keyboard focus.
+void ShowTheWindow() {
     ShowWindow(renderWindow.windowHandle, SW_SHOW);
     SetForegroundWindow(renderWindow.windowHandle);
     SetFocus(renderWindow.windowHandle);
+}
+
+} // namespace
+
+bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
+                        StoredBool fullscreen) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    renderWindow.isFullscreen = fullscreen;
+    if (!RegisterWindowClass(instance) || !SwitchDisplayModeOrAsk(width, height, colorBits)) {
+        return false;
+    }
+    if (!CreateTheWindow(title, width, height, instance)) {
+        return FailAfterWindow("Window creation error.");
+    }
+    if (const char* failure = SetUpGlContext(colorBits)) {
+        return FailAfterWindow(failure);
+    }
+    ShowTheWindow();
     // The requested size, not the client size: the next WM_SIZE corrects it
     // in windowed mode.
     ResizeScene(width, height);
