@@ -17,7 +17,8 @@ decoder=(src/picture/*.cpp)
 echo "== fuzz: build"
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     fuzz/picture_fuzzer.cpp "${decoder[@]}" -o "$out/picture_fuzzer"
-clang++ "${flags[@]}" tests/picture/dump_variants.cpp tests/picture/bmp_variants.cpp \
+clang++ "${flags[@]}" -Itools tests/picture/dump_variants.cpp tests/picture/bmp_variants.cpp \
+    tools/bmp_writer.cpp tools/byte_writer.cpp \
     -o "$out/dump_variants"
 "$out/dump_variants" "$out/seeds" >/dev/null
 

@@ -1,6 +1,7 @@
 // A small writer of 32 x 32, 16-colour Windows icon files.
 #include "ico_writer.h"
 
+#include "bmp_writer.h"
 #include "byte_writer.h"
 
 namespace {
@@ -44,12 +45,7 @@ std::vector<std::uint8_t> EncodeIcon(const IconImage& image) {
     PutLittleEndian(out, 0, 4);
     PutLittleEndian(out, 16, 4); // colours used
     PutLittleEndian(out, 0, 4);  // all important
-    for (const IconColour& colour : image.palette) {
-        out.push_back(colour.blue);
-        out.push_back(colour.green);
-        out.push_back(colour.red);
-        out.push_back(0);
-    }
+    PutPalette(out, std::vector<Rgb>(image.palette.begin(), image.palette.end()), 4);
     // Colour bits. Transparent pixels are index 0 there: the mask clears the
     // screen under them and a black colour leaves it as it was.
     for (int row = kIconSide - 1; row >= 0; --row) {

@@ -2,6 +2,8 @@
 // 4-bit device-independent bitmap followed by its 1-bit transparency mask.
 #pragma once
 
+#include "rgb.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,19 +11,12 @@
 
 constexpr int kIconSide = 32;
 
-// One palette entry of the icon.
-struct IconColour {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-};
-
 // The icon to be written: a palette of 16 colours and, top row first, one
 // palette index (0..15) per pixel, or kIconTransparent where the desktop shows
 // through.
 constexpr std::uint8_t kIconTransparent = 0xFF;
 struct IconImage {
-    std::array<IconColour, 16> palette;
+    std::array<Rgb, 16> palette;
     std::array<std::uint8_t, kIconSide * kIconSide> pixels;
 };
 

@@ -1,23 +1,10 @@
-// The test BMP writer and the variant table.
+// The variant table.
 #include "bmp_variants.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace {
-
-void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-std::uint32_t PaletteBytes(const BmpLayout& layout) {
-    return static_cast<std::uint32_t>(layout.palette.size()) * (layout.headerSize == 12 ? 3 : 4);
-}
-
-std::uint32_t MaskBytes(const BmpLayout& layout) {
-    return layout.headerSize == 40 && layout.compression == 3 ? 12 : 0;
-}
 
 int ChannelWidth(std::uint32_t mask) {
     int bits = 0;
@@ -36,10 +23,19 @@ int ChannelShift(std::uint32_t mask) {
     return shift;
 }
 
-std::uint8_t Scale(std::uint32_t value, std::uint32_t max) {
-    return static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) * 510 + max) /
-                                     (2 * static_cast<std::uint64_t>(max)));
+// The 8-bit level nearest to value / max of full brightness. (No value of a
+// channel of 1 to 32 bits falls half-way between two levels.)
+std::uint8_t NearestLevel(std::uint32_t value, std::uint32_t max) {
+    return static_cast<std::uint8_t>(std::lround(255.0 * value / max));
 }
+
+// The 8-bit levels of a channel `bits` wide (1 to 10) one step above black and
+// one step below white, as numbers worked out by hand: round(255 / (2^bits - 1))
+// and round(255 * (2^bits - 2) / (2^bits - 1)). Where the quotient's fraction is
+// .5 or more (3, 5, 6, 9 and 10 bits below white) they tell rounding from
+// cutting off.
+const std::uint8_t kLevelOfOneStep[11] = {0, 255, 85, 36, 17, 8, 4, 2, 1, 0, 0};
+const std::uint8_t kLevelBelowWhite[11] = {0, 0, 170, 219, 238, 247, 251, 253, 254, 255, 255};
 
 Colour PaletteColour(int i) {
     return Colour{static_cast<std::uint8_t>(i * 37 + 20), static_cast<std::uint8_t>(255 - i * 23),
@@ -128,7 +124,7 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
     VariantFixture fixture = Start(name, width, height);
     BmpLayout layout = HeaderOf(headerSize, bitCount, width, height, topDown);
     layout.compression = compression;
-    if (compression == 3) {
+    if (compression == kBmpBitfields) {
         for (int i = 0; i < 4; ++i) {
             layout.masks[i] = masks[i];
         }
@@ -147,13 +143,23 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
                 std::uint32_t v =
                     static_cast<std::uint32_t>(x * (5 + 7 * c) + y * (3 + c)) * 2654435761u;
                 v = v % (max + 1u);
+                out[c] = NearestLevel(v, max);
+                // Four pixels of every picture hold levels given as numbers.
+                const int bits = ChannelWidth(masks[c]);
                 if (x == 0 && y == 0) {
                     v = max; // white
+                    out[c] = 255;
                 } else if (x == 1 && y == 0) {
                     v = 0; // black
+                    out[c] = 0;
+                } else if (x == 2 && y == 0) {
+                    v = 1;
+                    out[c] = kLevelOfOneStep[bits];
+                } else if (x == 0 && y == 1) {
+                    v = max - 1;
+                    out[c] = kLevelBelowWhite[bits];
                 }
                 word |= v << ChannelShift(masks[c]);
-                out[c] = Scale(v, max);
             }
             fixture.expected[static_cast<std::size_t>(y) * width + x] =
                 Colour{out[0], out[1], out[2]};
@@ -165,52 +171,15 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
     return fixture;
 }
 
-// Run-length pictures, written as commands, with the indices they must give
-// (top row first, -1 where no run reaches).
-struct RleWriter {
-    std::vector<std::uint8_t> bytes;
-    bool fourBit;
-    void Run(int count, int value) {
-        bytes.push_back(static_cast<std::uint8_t>(count));
-        bytes.push_back(static_cast<std::uint8_t>(value));
-    }
-    // At least 3 values: a literal of 1 or 2 would read as end of bitmap or delta.
-    void Literal(const std::vector<int>& values) {
-        bytes.push_back(0);
-        bytes.push_back(static_cast<std::uint8_t>(values.size()));
-        std::size_t written = 0;
-        if (fourBit) {
-            for (std::size_t i = 0; i < values.size(); i += 2) {
-                const int low = i + 1 < values.size() ? values[i + 1] : 0;
-                bytes.push_back(static_cast<std::uint8_t>(values[i] << 4 | low));
-                ++written;
-            }
-        } else {
-            for (int v : values) {
-                bytes.push_back(static_cast<std::uint8_t>(v));
-                ++written;
-            }
-        }
-        if (written % 2 != 0) {
-            bytes.push_back(0);
-        }
-    }
-    void EndOfLine() { Run(0, 0); }
-    void EndOfBitmap() { Run(0, 1); }
-    void Delta(int right, int up) {
-        Run(0, 2);
-        bytes.push_back(static_cast<std::uint8_t>(right));
-        bytes.push_back(static_cast<std::uint8_t>(up));
-    }
-};
-
+// A run-length picture, written as commands (`stream`), with the indices it
+// must give (top row first, -1 where no run reaches).
 VariantFixture RleFixture(const std::string& name, std::uint32_t headerSize, bool fourBit,
                           int width, const std::vector<std::vector<int>>& topRowFirst,
-                          const RleWriter& stream) {
+                          const RleStream& stream) {
     const int height = static_cast<int>(topRowFirst.size());
     VariantFixture fixture = Start(name, width, height);
     BmpLayout layout = HeaderOf(headerSize, fourBit ? 4 : 8, width, height, false);
-    layout.compression = fourBit ? 2 : 1;
+    layout.compression = fourBit ? kBmpRle4 : kBmpRle8;
     const int entries = fourBit ? 16 : 256;
     for (int i = 0; i < entries; ++i) {
         // Entry 0 is not black, so black for unreached pixels is our own doing.
@@ -233,94 +202,6 @@ VariantFixture RleFixture(const std::string& name, std::uint32_t headerSize, boo
 }
 
 } // namespace
-
-std::uint32_t PixelDataOffset(const BmpLayout& layout) {
-    return 14 + layout.headerSize + MaskBytes(layout) + PaletteBytes(layout) + layout.gap;
-}
-
-std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout) {
-    const std::uint32_t offset = PixelDataOffset(layout);
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put(out, offset + static_cast<std::uint32_t>(layout.pixelData.size()), 4);
-    Put(out, 0, 4);
-    Put(out, offset, 4);
-    const std::size_t infoStart = out.size();
-    Put(out, layout.headerSize, 4);
-    if (layout.headerSize == 12) {
-        Put(out, static_cast<std::uint32_t>(layout.width), 2);
-        Put(out, static_cast<std::uint32_t>(layout.height), 2);
-        Put(out, layout.planes, 2);
-        Put(out, layout.bitCount, 2);
-    } else {
-        Put(out, static_cast<std::uint32_t>(layout.width), 4);
-        Put(out, static_cast<std::uint32_t>(layout.height), 4);
-        Put(out, layout.planes, 2);
-        Put(out, layout.bitCount, 2);
-    }
-    if (layout.headerSize >= 40) {
-        Put(out, layout.compression, 4);
-        Put(out, static_cast<std::uint32_t>(layout.pixelData.size()), 4);
-        Put(out, 2835, 4);
-        Put(out, 2835, 4);
-        Put(out, layout.colorsUsed, 4);
-        Put(out, 0, 4);
-    }
-    if (layout.headerSize >= 52 && layout.headerSize != 64) {
-        for (int i = 0; i < (layout.headerSize >= 56 ? 4 : 3); ++i) {
-            Put(out, layout.masks[i], 4);
-        }
-    }
-    if (layout.headerSize >= 108 && layout.headerSize != 64) {
-        Put(out, 0x73524742u, 4); // colour space: sRGB
-    }
-    while (out.size() < infoStart + layout.headerSize) {
-        out.push_back(0);
-    }
-    if (layout.headerSize == 124) {
-        out[infoStart + 108] = 4; // rendering intent: pictures
-    }
-    if (MaskBytes(layout) != 0) {
-        for (int i = 0; i < 3; ++i) {
-            Put(out, layout.masks[i], 4);
-        }
-    }
-    for (const Colour& c : layout.palette) {
-        out.push_back(c.blue);
-        out.push_back(c.green);
-        out.push_back(c.red);
-        if (layout.headerSize != 12) {
-            out.push_back(0);
-        }
-    }
-    out.insert(out.end(), layout.gap, 0xEE);
-    out.insert(out.end(), layout.pixelData.begin(), layout.pixelData.end());
-    return out;
-}
-
-std::vector<std::uint8_t> PackRows(int width, int rows, int bitCount,
-                                   const std::vector<std::uint32_t>& values, bool topDown) {
-    const std::size_t stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
-    std::vector<std::uint8_t> out(stride * rows, 0);
-    for (int fileRow = 0; fileRow < rows; ++fileRow) {
-        const int y = topDown ? fileRow : rows - 1 - fileRow;
-        std::uint8_t* row = out.data() + stride * fileRow;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t v = values[static_cast<std::size_t>(y) * width + x];
-            if (bitCount < 8) {
-                const int bitPos = x * bitCount;
-                const int shift = 8 - bitCount - bitPos % 8;
-                row[bitPos / 8] |= static_cast<std::uint8_t>(v << shift);
-            } else {
-                for (int b = 0; b < bitCount / 8; ++b) {
-                    row[x * (bitCount / 8) + b] = static_cast<std::uint8_t>(v >> (8 * b));
-                }
-            }
-        }
-    }
-    return out;
-}
 
 std::vector<VariantFixture> MakeVariantFixtures() {
     std::vector<VariantFixture> all;
@@ -379,7 +260,7 @@ std::vector<VariantFixture> MakeVariantFixtures() {
     all.push_back(MaskedFixture("16bit_fields_1_5_10_v5", 124, 16, 3, rgb1_5_10, 6, 2, false, 0));
     // Run lengths: runs, literals of each padding, deltas, early end of line and of bitmap.
     {
-        RleWriter s{{}, false};
+        RleStream s{{}, false};
         s.Run(3, 1);
         s.Literal({2, 3, 4}); // odd: one pad byte
         s.EndOfLine();
@@ -397,7 +278,7 @@ std::vector<VariantFixture> MakeVariantFixtures() {
                                  s));
     }
     {
-        RleWriter s{{}, false};
+        RleStream s{{}, false};
         s.Run(5, 200);
         s.EndOfBitmap(); // the two rows above stay unreached
         all.push_back(
@@ -405,7 +286,7 @@ std::vector<VariantFixture> MakeVariantFixtures() {
                        {{-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {200, 200, 200, 200, 200}}, s));
     }
     {
-        RleWriter s{{}, false};
+        RleStream s{{}, false};
         s.Literal({9, 8, 7, 6, 5}); // full rows, each ended by end of line
         s.EndOfLine();
         s.Run(4, 3);
@@ -416,7 +297,7 @@ std::vector<VariantFixture> MakeVariantFixtures() {
             RleFixture("rle8_full_rows", 40, false, 5, {{3, 3, 3, 3, 4}, {9, 8, 7, 6, 5}}, s));
     }
     {
-        RleWriter s{{}, true};
+        RleStream s{{}, true};
         s.Run(4, 0x12);
         s.Literal({3, 4, 5}); // two bytes, no pad
         s.EndOfLine();
@@ -431,7 +312,7 @@ std::vector<VariantFixture> MakeVariantFixtures() {
             {{-1, -1, -1, 10, 11, 12, 13}, {5, 6, 7, 8, 9, -1, -1}, {1, 2, 1, 2, 3, 4, 5}}, s));
     }
     {
-        RleWriter s{{}, true};
+        RleStream s{{}, true};
         s.Run(3, 0xF0);
         s.Delta(1, 1);
         s.Run(2, 0x77);

@@ -1,0 +1,11 @@
+// One colour of 8 bits per channel: a pixel or a palette entry of the
+// pictures and icons our writers make, and what the tests expect to read back.
+#pragma once
+
+#include <cstdint>
+
+struct Rgb {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+};
