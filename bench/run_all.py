@@ -24,7 +24,10 @@ import sys
 import tempfile
 import time
 
-TITLE = "Tembrolis Ombrel2001"
+# The X driving (servers, windows, key presses) is the show driver's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools"))
+import show_driver as sd  # noqa: E402
+
 SHIM = "libtembrolis_swap_counter.so"
 
 
@@ -65,60 +68,20 @@ def stop(process):
 
 
 class Xvfb:
-    """An X server of its own on a free display number."""
+    """An X server of its own at 640 x 480 x 24, on a free display number."""
 
-    def __init__(self, screen="640x480x24"):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+    def __init__(self):
+        self.process, self.display = sd.start_xvfb(640, 480, 24)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait()
-
-
-def run_quiet(command, env):
-    return subprocess.run(command, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True)
-
-
-def find_window(env, timeout=15.0):
-    """The show's window id, once the same id is found twice half a second apart."""
-    end = time.monotonic() + timeout
-    last = None
-    while time.monotonic() < end:
-        found = run_quiet(["xdotool", "search", "--name", TITLE], env).stdout.split()
-        current = found[0] if found else None
-        if current is not None and current == last:
-            info = run_quiet(["xwininfo", "-id", current], env).stdout
-            if "IsViewable" in info:
-                return current
-        last = current
-        time.sleep(0.5)
-    raise RuntimeError("the show's window did not appear")
+        sd.stop_process(self.process)
 
 
 def press_space(env):
     """One press of Space, held for a while: the show acts on a key only when an
     idle pass sees it down, and under callgrind passes are far apart."""
-    window = find_window(env)
-    time.sleep(0.3)
-    run_quiet(["xdotool", "mousemove", "--window", window, "20", "20",
-               "windowfocus", "--sync", window], env)
-    run_quiet(["xdotool", "keydown", "space"], env)
-    time.sleep(0.5)
-    run_quiet(["xdotool", "keyup", "space"], env)
+    display = env["DISPLAY"]
+    sd.press(display, sd.find_show_window(display), "space", hold_s=0.5)
 
 
 class Runner:

@@ -9,14 +9,13 @@ on machines without a display and by scripts/screenshots.sh:
     show_driver.py shots --binary PATH --pictures DIR --out DIR
 
 Only the Python standard library and the X tools xdotool, xwininfo and
-ImageMagick's import are needed.
+ImageMagick's import are needed, and for writing pictures our rgb_to_bmp.
 """
 
 import argparse
 import os
 import re
 import signal
-import struct
 import subprocess
 import sys
 import time
@@ -219,21 +218,17 @@ def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
 # ---------------------------------------------------------------- pictures
 
 
-def write_bmp(path, width, height, colour_at):
-    """A 24-bit bottom-up BMP; colour_at(x, y) gives each pixel's (r, g, b)."""
+def write_bmp(tool, path, width, height, colour_at):
+    """A 24-bit BMP written by our own writer, the build's rgb_to_bmp at `tool`;
+    colour_at(x, y) gives each pixel's (r, g, b), y counted from the bottom row."""
     pixels = bytearray()
-    for y in range(height):
-        row = bytearray()
+    for y in reversed(range(height)):  # the tool takes the top row first
         for x in range(width):
-            r, g, b = colour_at(x, y)
-            row += bytes((b, g, r))
-        row += b"\0" * ((4 - len(row) % 4) % 4)
-        pixels += row
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835,
-                       0, 0)
-    with open(path, "wb") as out:
-        out.write(header + info + bytes(pixels))
+            pixels += bytes(colour_at(x, y))
+    result = subprocess.run([tool, str(width), str(height), path], input=bytes(pixels),
+                            capture_output=True, timeout=30)
+    if result.returncode != 0:
+        raise DriverError("rgb_to_bmp failed: %s" % result.stderr.decode(errors="replace"))
 
 
 def screenshot(display, png_path=None):

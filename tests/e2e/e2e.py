@@ -134,10 +134,14 @@ def flat(rgb):
     return lambda x, y: rgb
 
 
-def write_flat_pictures(folder, logo=None):
-    sd.write_bmp(os.path.join(folder, "zil3.bmp"), 32, 32, flat(PARTICLE_RGB))
-    sd.write_bmp(os.path.join(folder, "Ombrel.bmp"), 64, 32, flat(BANNER_RGB))
-    sd.write_bmp(os.path.join(folder, "zillogo.bmp"), 64, 64, logo or flat(LOGO_RGB))
+def write_flat_pictures(fx, logo=None):
+    """The three pictures in one colour each (the logo as `logo` gives it) in
+    the case's folder."""
+    def write(name, width, height, colour_at):
+        sd.write_bmp(fx.args.bmp_tool, os.path.join(fx.workdir, name), width, height, colour_at)
+    write("zil3.bmp", 32, 32, flat(PARTICLE_RGB))
+    write("Ombrel.bmp", 64, 32, flat(BANNER_RGB))
+    write("zillogo.bmp", 64, 64, logo or flat(LOGO_RGB))
 
 
 # ------------------------------------------------------------------ probes
@@ -252,7 +256,7 @@ def case_start(fx):
 
 def case_fullscreen(fx):
     """On a 640 x 480 screen the window covers it all and hides the cursor."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480, 16)
     window = sd.find_show_window(fx.display, fx.start())
     geometry = sd.window_geometry(fx.display, window)
@@ -275,7 +279,7 @@ def answer_question(fx, key):
 def case_windowed_yes(fx):
     """No 640 x 480 mode: the question comes; Yes runs in a 640 x 480 window
     (outer size, frame included) with the cursor shown."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(1024, 768, 24, window_manager=True)
     show = fx.start()
     answer_question(fx, "Return")
@@ -294,7 +298,7 @@ def case_windowed_yes(fx):
 
 def case_windowed_no(fx):
     """No 640 x 480 mode, answered No: "Program Will Now Close." and exit 1."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(1024, 768)
     fx.start()
     answer_question(fx, "Escape")
@@ -308,7 +312,7 @@ def case_windowed_no(fx):
 
 def case_space(fx):
     """Space switches to the cube and back; holding it switches once."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480)
     window = sd.find_show_window(fx.display, fx.start())
     check(not is_cube(fx.shot("space0")), "the show starts with the cube")
@@ -337,7 +341,7 @@ def case_particle_size(fx):
     """Keypad + grows the particles (more lit screen), keypad - shrinks them;
     the main keyboard's + and - do nothing. Ten presses of + take the half size
     from 1.5 to 2.5, twenty of - then down to 0.5."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480)
     window = sd.find_show_window(fx.display, fx.start())
     time.sleep(0.5)
@@ -391,7 +395,7 @@ def case_spin(fx):
     """The arrows change the cube's spin: Up and Left held long enough bring it
     almost to rest, Down sets it turning again."""
     # A logo of squares, so that turning shows inside each face too.
-    write_flat_pictures(fx.workdir, logo=lambda x, y: LOGO_RGB if (x // 8 + y // 8) % 2
+    write_flat_pictures(fx, logo=lambda x, y: LOGO_RGB if (x // 8 + y // 8) % 2
                         else (230, 230, 230))
     fx.screen(640, 480)
     frame_us = 40000  # 25 frames a second
@@ -419,7 +423,7 @@ def case_spin(fx):
 
 def case_close(fx):
     """A window manager's close request (WM_DELETE_WINDOW) ends the show with 0."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480)
     window = sd.find_show_window(fx.display, fx.start())
     fx.probe("close", window)
@@ -433,7 +437,7 @@ def signal_case(signum, expected_code):
     as before either way."""
 
     def case(fx):
-        write_flat_pictures(fx.workdir)
+        write_flat_pictures(fx)
         fx.screen(640, 480)
         sd.find_show_window(fx.display, fx.start())
         time.sleep(0.3)
@@ -448,7 +452,7 @@ def signal_case(signum, expected_code):
 def case_minimise(fx):
     """Minimised (under a window manager) nothing is drawn; restored, the show
     goes on drawing."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480, window_manager=True)
     window = sd.find_show_window(fx.display, fx.start(count_frames=True))
     fx.wait_frames(50)
@@ -474,7 +478,7 @@ def case_minimise(fx):
 def case_resize(fx):
     """A window resized to another shape shows the picture undistorted: the
     banner keeps its size relative to the window's height, centred."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(1024, 768)
     show = fx.start()
     answer_question(fx, "Return")
@@ -503,7 +507,7 @@ def case_resize(fx):
 def case_screensaver(fx):
     """While the show runs the X screen saver stays off past its timeout; after
     the show has ended it starts."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480)
     sd.x_tool(fx.display, ["xset", "s", "2", "0"])
     window = sd.find_show_window(fx.display, fx.start())
@@ -669,6 +673,7 @@ def main():
     parser.add_argument("--probe", help="the x_probe tool")
     parser.add_argument("--pacer", help="the frame pacer library")
     parser.add_argument("--build-dir", help="the build folder, for the install case")
+    parser.add_argument("--bmp-tool", help="our rgb_to_bmp, which writes the test pictures")
     parser.add_argument("--case")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep folder and screenshots")

@@ -234,13 +234,21 @@ def settled(screen, what, predicate):
     check(all(predicate(s) for s in shots(screen)), what + " does not last")
 
 
+def bmp_tool_of(exe):
+    """Our rgb_to_bmp, which a cross build makes for the build machine in its
+    host-tools folder, beside the .exe's bin folder."""
+    return os.path.join(os.path.dirname(exe), os.pardir, "host-tools", "bin", "rgb_to_bmp")
+
+
 def folder_with_pictures(exe, log, pictures):
-    """A fresh folder with a copy of the .exe and the given pictures."""
+    """A fresh folder with a copy of the .exe (of a build) and the given
+    pictures: files to copy, or (r, g, b) for a picture of that colour."""
     folder = tempfile.mkdtemp(prefix="run-", dir=os.path.dirname(log))
     shutil.copy(exe, folder)
     for name, source in pictures.items():
         if isinstance(source, tuple):
-            sd.write_bmp(os.path.join(folder, name), 64, 64, lambda x, y: source)
+            sd.write_bmp(bmp_tool_of(exe), os.path.join(folder, name), 64, 64,
+                         lambda x, y: source)
         else:
             shutil.copy(source, os.path.join(folder, name))
     return os.path.join(folder, os.path.basename(exe)), folder
