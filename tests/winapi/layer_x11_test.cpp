@@ -107,6 +107,12 @@ void Settle(int milliseconds) {
     PumpUntil([end] { return SDL_TICKS_PASSED(SDL_GetTicks(), end); });
 }
 
+// xdotool with plain XTEST on the focused window (see the display notes).
+void Xdotool(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 class LayerOnX : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -186,6 +192,16 @@ class LayerOnX : public testing::Test {
         SDL_VERSION(&info.version);
         EXPECT_TRUE(SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info));
         return info;
+    }
+
+    // Opens the window and gives it the keyboard focus with the pointer on it,
+    // as real key presses need; the messages up to here are forgotten.
+    void OpenForKeys() {
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string id = std::to_string(WindowInfo().info.x11.window);
+        Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
+        received.clear();
     }
 
     HWND window = nullptr;
@@ -352,12 +368,6 @@ TEST_F(LayerOnX, UnmappingMinimisesAndMappingRestores) {
     }
 }
 
-// xdotool with plain XTEST on the focused window (see the display notes).
-void Xdotool(const std::string& arguments) {
-    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 struct KeyMessage {
     UINT message;
     WPARAM code;
@@ -366,11 +376,8 @@ struct KeyMessage {
 const LPARAM kAnyLParam = -1;
 
 TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
-    Open();
+    OpenForKeys();
     ASSERT_FALSE(HasFatalFailure());
-    const std::string id = std::to_string(WindowInfo().info.x11.window);
-    Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
-    received.clear();
     Xdotool("key KP_Add minus a F10 keydown alt key x keyup alt");
     // lParam: repeat count 1; bit 29 Alt held, bit 30 down before, bit 31 going up.
     const std::vector<KeyMessage> expected = {
@@ -404,11 +411,8 @@ TEST_F(LayerOnX, KeysArriveWithTheirVirtualKeyCodes) {
 }
 
 TEST_F(LayerOnX, AltF4IsTheCloseCommand) {
-    Open();
+    OpenForKeys();
     ASSERT_FALSE(HasFatalFailure());
-    const std::string id = std::to_string(WindowInfo().info.x11.window);
-    Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
-    received.clear();
     Xdotool("key F4"); // without Alt it is an ordinary key
     Xdotool("key alt+F4");
     int quitCode = -1;
@@ -422,12 +426,9 @@ TEST_F(LayerOnX, AltF4IsTheCloseCommand) {
 }
 
 TEST_F(LayerOnX, AHeldKeyRepeatsAndGoesUpWhenTheWindowLosesFocus) {
-    Open();
+    OpenForKeys();
     ASSERT_FALSE(HasFatalFailure());
     SDL_SysWMinfo info = WindowInfo();
-    const std::string id = std::to_string(info.info.x11.window);
-    Xdotool("mousemove --window " + id + " 20 20 windowfocus --sync " + id);
-    received.clear();
     Xdotool("keydown Left");
     auto repeats = [] {
         int count = 0;
