@@ -1,20 +1,22 @@
-// DecodePicture: reads the BMP headers, checks every size against the bytes
-// actually there, picks one row decoder for the picture and runs it per row.
+// The BMP decoder: reads the headers, checks every size against the bytes the
+// file has, picks one row decoder for the picture and runs it over the pixel
+// data as the stream hands it over. Every refusal names its reason.
+#include "bmp_decoder.h"
+
+#include "bmp_format.h"
 #include "bmp_rows.h"
-#include "picture_loader.h"
 #include "picture_memory.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3; // Huffman 1D in OS/2 2.x headers: refused
-
-constexpr std::size_t kFileHeaderBytes = 14;
+// Pixels per row decoder call: the window then needs at most 64 KiB of pixel
+// data at a time. A multiple of 8, so that every call starts on a whole byte.
+constexpr std::int64_t kSpanBits = std::int64_t{64} << 13;
+// Bytes per read of 24-bit rows straight into the picture: enough to make the
+// reads cheap, few enough to keep them in the cache for the swap that follows.
+constexpr std::size_t kDirectReadBytes = std::size_t{128} << 10;
 
 std::uint32_t Read16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
@@ -24,21 +26,51 @@ std::uint32_t Read32(const std::uint8_t* p) {
     return Read16(p) | Read16(p + 2) << 16;
 }
 
+bool Fail(PictureFailure& failure, PictureError error, const char* what, std::int64_t value = 0) {
+    failure.error = error;
+    failure.what = what;
+    failure.value = value;
+    return false;
+}
+
+// A stream that stopped early: the system's error if reading failed, else the
+// file ended (it may have shrunk since it was opened).
+bool FailStream(const PictureStream& stream, PictureFailure& failure, const char* part) {
+    if (stream.systemError != 0) {
+        return Fail(failure, PictureError::Unreadable, nullptr, stream.systemError);
+    }
+    return Fail(failure, PictureError::Truncated, part);
+}
+
 bool KnownHeaderSize(std::uint32_t size) {
     switch (size) {
-    case 12:  // OS/2 1.x
-    case 16:  // OS/2 2.x, shortened
-    case 40:  // Windows 3.x
-    case 52:  // with colour masks
-    case 56:  // with colour and alpha masks
-    case 64:  // OS/2 2.x
-    case 108: // version 4
-    case 124: // version 5
+    case kCoreHeaderBytes:
+    case kOs2ShortHeaderBytes:
+    case kInfoHeaderBytes:
+    case kRgbMasksHeaderBytes:
+    case kRgbaMasksHeaderBytes:
+    case kOs2HeaderBytes:
+    case kV4HeaderBytes:
+    case kV5HeaderBytes:
         return true;
     default:
         return false;
     }
 }
+
+bool Os2Header(std::uint32_t size) {
+    return size == kCoreHeaderBytes || size == kOs2ShortHeaderBytes || size == kOs2HeaderBytes;
+}
+
+// The start of the file: both headers, the masks and the palette, all within
+// the first kLargestHeadBytes.
+struct Head {
+    const std::uint8_t* bytes;
+    std::size_t size; // bytes at `bytes`: the whole head, or the whole file if shorter
+    std::uint64_t fileSize;
+    std::uint32_t headerSize;
+    std::uint32_t offBits;
+};
 
 // What the headers say, after checking.
 struct Layout {
@@ -47,21 +79,145 @@ struct Layout {
     bool topDown;
     int bitCount;
     std::uint32_t compression;
+    std::uint32_t colorsUsed; // 0 when the header has no such field
 };
 
+// Takes the head into the window and checks the signature and the header size.
+bool ReadHead(PictureStream& stream, Head& head, PictureFailure& failure) {
+    const std::size_t wanted =
+        stream.size < kLargestHeadBytes ? static_cast<std::size_t>(stream.size) : kLargestHeadBytes;
+    if (!WantBytes(stream, wanted)) {
+        return FailStream(stream, failure, "header");
+    }
+    head.bytes = stream.next;
+    head.size = wanted;
+    head.fileSize = stream.size;
+    if (head.size < 2 || head.bytes[kFileMagic] != 'B' || head.bytes[kFileMagic + 1] != 'M') {
+        return Fail(failure, PictureError::NotBmp, nullptr);
+    }
+    if (head.size < kFileInfoHeader + kInfoSizeBytes) {
+        return Fail(failure, PictureError::Truncated, "header");
+    }
+    head.offBits = Read32(head.bytes + kFileOffBits);
+    head.headerSize = Read32(head.bytes + kFileInfoHeader);
+    if (!KnownHeaderSize(head.headerSize)) {
+        return Fail(failure, PictureError::Unsupported, "header size", head.headerSize);
+    }
+    if (head.size < kFileInfoHeader + head.headerSize) {
+        return Fail(failure, PictureError::Truncated, "header");
+    }
+    return true;
+}
+
+// The picture's size, its rows' order and the planes.
+bool ReadSize(const Head& head, Layout& layout, PictureFailure& failure) {
+    const std::uint8_t* info = head.bytes + kFileInfoHeader;
+    std::int64_t width;
+    std::int64_t height;
+    std::uint32_t planes;
+    if (head.headerSize == kCoreHeaderBytes) {
+        width = Read16(info + kCoreWidth);
+        height = Read16(info + kCoreHeight);
+        planes = Read16(info + kCorePlanes);
+        layout.bitCount = static_cast<int>(Read16(info + kCoreBitCount));
+    } else {
+        width = static_cast<std::int32_t>(Read32(info + kInfoWidth));
+        height = static_cast<std::int32_t>(Read32(info + kInfoHeight));
+        planes = Read16(info + kInfoPlanes);
+        layout.bitCount = static_cast<int>(Read16(info + kInfoBitCount));
+    }
+    if (planes != 1) {
+        return Fail(failure, PictureError::BadHeader, "planes", planes);
+    }
+    if (width <= 0) {
+        return Fail(failure, PictureError::BadHeader, "width", width);
+    }
+    if (height == 0 || height == INT32_MIN) {
+        return Fail(failure, PictureError::BadHeader, "height", height);
+    }
+    layout.topDown = height < 0;
+    if (layout.topDown) {
+        height = -height;
+    }
+    if (width * height > kMaxPicturePixels) {
+        return Fail(failure, PictureError::TooLarge, "pixels", width * height);
+    }
+    layout.width = static_cast<std::int32_t>(width);
+    layout.height = static_cast<std::int32_t>(height);
+    return true;
+}
+
+// The depth and the compression, and whether they fit together.
+bool ReadFormat(const Head& head, Layout& layout, PictureFailure& failure) {
+    switch (layout.bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return Fail(failure, PictureError::Unsupported, "bit count", layout.bitCount);
+    }
+    const std::uint8_t* info = head.bytes + kFileInfoHeader;
+    const bool counted = head.headerSize >= kInfoHeaderBytes;
+    layout.compression = counted ? Read32(info + kInfoCompression) : kRgb;
+    layout.colorsUsed = counted ? Read32(info + kInfoColorsUsed) : 0;
+    switch (layout.compression) {
+    case kRgb:
+        return true;
+    case kRle8:
+    case kRle4:
+        if (layout.bitCount != (layout.compression == kRle8 ? 8 : 4)) {
+            return Fail(failure, PictureError::BadHeader, "bit count for its run lengths",
+                        layout.bitCount);
+        }
+        if (layout.topDown) {
+            return Fail(failure, PictureError::BadHeader, "height for run lengths",
+                        -std::int64_t{layout.height});
+        }
+        return true;
+    case kBitFields:
+        if (Os2Header(head.headerSize)) { // Huffman 1D
+            return Fail(failure, PictureError::Unsupported, "compression", layout.compression);
+        }
+        if (layout.bitCount != 16 && layout.bitCount != 32) {
+            return Fail(failure, PictureError::BadHeader, "bit count for colour masks",
+                        layout.bitCount);
+        }
+        return true;
+    default: // JPEG, PNG, RLE24, alpha masks and whatever else
+        return Fail(failure, PictureError::Unsupported, "compression", layout.compression);
+    }
+}
+
+// Reads and checks the headers.
+bool ReadLayout(const Head& head, Layout& layout, PictureFailure& failure) {
+    if (!ReadSize(head, layout, failure) || !ReadFormat(head, layout, failure)) {
+        return false;
+    }
+    if (head.offBits < kFileInfoHeader + head.headerSize) {
+        return Fail(failure, PictureError::BadHeader, "pixel data offset", head.offBits);
+    }
+    if (head.offBits >= head.fileSize) {
+        return Fail(failure, PictureError::Truncated, "pixels");
+    }
+    return true;
+}
+
 // Fills the channel masks: those of the file for BITFIELDS, else the defaults
-// (5-5-5 for 16 bits). Chooses the decoder; false for bad masks.
-bool SetUpMasks(const std::uint8_t* data, std::size_t size, const Layout& layout,
-                PixelTables& tables, RowDecoder& decoder) {
+// (5-5-5 for 16 bits). Chooses the decoder.
+bool SetUpMasks(const Head& head, const Layout& layout, PixelTables& tables, RowDecoder& decoder,
+                PictureFailure& failure) {
     std::uint32_t masks[3];
     if (layout.compression == kBitFields) {
-        // Inside the longer headers; right after a 40-byte one. The same place.
-        const std::size_t at = kFileHeaderBytes + 40;
-        if (size < at + 12) {
-            return false;
+        const std::size_t at = kFileInfoHeader + kInfoMasks;
+        if (head.size < at + kMaskBytes) {
+            return Fail(failure, PictureError::Truncated, "colour masks");
         }
         for (int i = 0; i < 3; ++i) {
-            masks[i] = Read32(data + at + 4 * i);
+            masks[i] = Read32(head.bytes + at + 4 * i);
         }
     } else if (layout.bitCount == 16) {
         masks[0] = 0x7C00u;
@@ -72,47 +228,48 @@ bool SetUpMasks(const std::uint8_t* data, std::size_t size, const Layout& layout
         masks[1] = 0x0000FF00u;
         masks[2] = 0x000000FFu;
     }
-    if ((masks[0] & masks[1]) != 0 || (masks[0] & masks[2]) != 0 || (masks[1] & masks[2]) != 0) {
-        return false;
+    for (int i = 0; i < 3; ++i) {
+        if ((masks[i] & masks[(i + 1) % 3]) != 0) {
+            return Fail(failure, PictureError::BadHeader, "overlapping colour mask", masks[i]);
+        }
     }
     bool wide = false;
     for (int i = 0; i < 3; ++i) {
         if (!SetUpChannel(masks[i], layout.bitCount, tables.channels[i])) {
-            return false;
+            return Fail(failure, PictureError::BadHeader, "colour mask", masks[i]);
         }
         wide = wide || tables.channels[i].max > 255;
     }
     if (layout.bitCount == 16) {
         decoder = wide ? DecodeRow16Wide : DecodeRow16Narrow;
     } else if (masks[0] == 0x00FF0000u && masks[1] == 0x0000FF00u && masks[2] == 0x000000FFu) {
-        decoder = DecodeRow32;
+        decoder = ActiveRowKernels().bgrx32;
     } else {
         decoder = wide ? DecodeRow32Wide : DecodeRow32Narrow;
     }
     return true;
 }
 
-// Reads the palette into the tables; false when it reaches past the file.
-// Requires offBits >= the end of the info header.
-bool SetUpPalette(const std::uint8_t* data, std::size_t size, std::uint32_t headerSize,
-                  std::uint32_t colorsUsed, std::uint32_t offBits, int bitCount,
-                  PixelTables& tables) {
-    const std::size_t start = kFileHeaderBytes + headerSize;
-    const std::size_t entryBytes = headerSize == 12 ? 3 : 4;
-    std::size_t entries = std::size_t{1} << bitCount;
-    if (headerSize < 40) {
+// Reads the palette into the tables. Requires offBits >= the end of the info header.
+bool SetUpPalette(const Head& head, const Layout& layout, PixelTables& tables,
+                  PictureFailure& failure) {
+    const std::size_t start = kFileInfoHeader + head.headerSize;
+    const std::size_t entryBytes =
+        head.headerSize == kCoreHeaderBytes ? kCorePaletteEntryBytes : kPaletteEntryBytes;
+    std::size_t entries = std::size_t{1} << layout.bitCount;
+    if (head.headerSize < kInfoHeaderBytes) {
         // No colour count in these headers: the palette runs up to the pixels.
-        if ((offBits - start) / entryBytes < entries) {
-            entries = (offBits - start) / entryBytes;
+        if ((head.offBits - start) / entryBytes < entries) {
+            entries = (head.offBits - start) / entryBytes;
         }
-    } else if (colorsUsed != 0 && colorsUsed < entries) {
-        entries = colorsUsed;
+    } else if (layout.colorsUsed != 0 && layout.colorsUsed < entries) {
+        entries = layout.colorsUsed;
     }
-    if (size < start || (size - start) / entryBytes < entries) {
-        return false;
+    if (head.size < start || (head.size - start) / entryBytes < entries) {
+        return Fail(failure, PictureError::Truncated, "palette");
     }
     for (std::size_t i = 0; i < entries; ++i) {
-        const std::uint8_t* entry = data + start + i * entryBytes;
+        const std::uint8_t* entry = head.bytes + start + i * entryBytes;
         tables.palette[i][0] = entry[2];
         tables.palette[i][1] = entry[1];
         tables.palette[i][2] = entry[0];
@@ -120,149 +277,151 @@ bool SetUpPalette(const std::uint8_t* data, std::size_t size, std::uint32_t head
     return true;
 }
 
-// Reads and checks the headers; false for anything we do not decode.
-bool ReadLayout(const std::uint8_t* data, std::uint32_t headerSize, Layout& layout) {
-    const std::uint8_t* info = data + kFileHeaderBytes;
-    std::int64_t width;
-    std::int64_t height;
-    std::uint32_t planes;
-    std::uint32_t compression = kRgb;
-    if (headerSize == 12) {
-        width = Read16(info + 4);
-        height = Read16(info + 6);
-        planes = Read16(info + 8);
-        layout.bitCount = static_cast<int>(Read16(info + 10));
-    } else {
-        width = static_cast<std::int32_t>(Read32(info + 4));
-        height = static_cast<std::int32_t>(Read32(info + 8));
-        planes = Read16(info + 12);
-        layout.bitCount = static_cast<int>(Read16(info + 14));
-        if (headerSize >= 40) {
-            compression = Read32(info + 16);
-        }
-    }
-    if (planes != 1 || width <= 0 || height == 0 || height == INT32_MIN) {
-        return false;
-    }
-    layout.topDown = height < 0;
-    if (layout.topDown) {
-        height = -height;
-    }
-    if (width * height > kMaxPicturePixels) {
-        return false;
-    }
+// The palette or the masks, and the row decoder that goes with them.
+bool SetUpTables(const Head& head, const Layout& layout, PixelTables& tables, RowDecoder& decoder,
+                 PictureFailure& failure) {
+    std::memset(tables.palette, 0, sizeof tables.palette);
     switch (layout.bitCount) {
     case 1:
+        decoder = DecodeRow1;
+        return SetUpPalette(head, layout, tables, failure);
     case 4:
+        decoder = DecodeRow4;
+        return SetUpPalette(head, layout, tables, failure);
     case 8:
-    case 16:
+        decoder = DecodeRow8;
+        return SetUpPalette(head, layout, tables, failure);
     case 24:
-    case 32:
-        break;
+        decoder = ActiveRowKernels().bgr24;
+        return true;
     default:
-        return false;
+        return SetUpMasks(head, layout, tables, decoder, failure);
     }
-    const bool os2 = headerSize == 12 || headerSize == 16 || headerSize == 64;
-    switch (compression) {
-    case kRgb:
-        break;
-    case kRle8:
-    case kRle4:
-        if (layout.bitCount != (compression == kRle8 ? 8 : 4) || layout.topDown) {
-            return false;
-        }
-        break;
-    case kBitFields:
-        if (os2 || (layout.bitCount != 16 && layout.bitCount != 32)) {
-            return false;
-        }
-        break;
-    default: // JPEG, PNG, RLE24 and whatever else
-        return false;
+}
+
+std::int64_t FileRowBytes(const Layout& layout) {
+    return (std::int64_t{layout.width} * layout.bitCount + 7) / 8;
+}
+
+std::int64_t FileStride(const Layout& layout) {
+    return (std::int64_t{layout.width} * layout.bitCount + 31) / 32 * 4;
+}
+
+// Uncompressed rows need all their bytes; the last row may lack its padding.
+bool CheckPixelBytes(const Head& head, const Layout& layout, PictureFailure& failure) {
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>((layout.height - 1) * FileStride(layout) + FileRowBytes(layout));
+    if (needed > head.fileSize - head.offBits) {
+        return Fail(failure, PictureError::Truncated, "pixels");
     }
-    layout.width = static_cast<std::int32_t>(width);
-    layout.height = static_cast<std::int32_t>(height);
-    layout.compression = compression;
+    return true;
+}
+
+// Bottom-up 24-bit rows are laid out in the file as in the picture, with blue
+// and red swapped: they are read straight into it, a few at a time, swapped in
+// place while they are still in the cache, and their padding cleared.
+bool ReadRows24InPlace(PictureStream& stream, const Layout& layout, std::uint8_t* pixels,
+                       std::size_t rowBytes, PictureFailure& failure) {
+    const std::size_t pixelBytes = static_cast<std::size_t>(layout.width) * kRgbBytes;
+    const std::size_t rowsPerRead = rowBytes < kDirectReadBytes ? kDirectReadBytes / rowBytes : 1;
+    const auto swap = ActiveRowKernels().swapRedBlue;
+    const std::size_t rows = static_cast<std::size_t>(layout.height);
+    for (std::size_t row = 0; row < rows;) {
+        const std::size_t count = rows - row < rowsPerRead ? rows - row : rowsPerRead;
+        std::uint8_t* first = pixels + row * rowBytes;
+        // The file's last row may end without its padding.
+        const std::size_t bytes =
+            count * rowBytes - (row + count == rows ? rowBytes - pixelBytes : 0);
+        if (!ReadBytes(stream, first, bytes)) {
+            return FailStream(stream, failure, "pixels");
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t* target = first + i * rowBytes;
+            swap(target, layout.width);
+            std::memset(target + pixelBytes, 0, rowBytes - pixelBytes);
+        }
+        row += count;
+    }
+    return true;
+}
+
+// Any uncompressed rows: each row in spans through the stream's window, then
+// its padding cleared, then the file's padding passed over.
+bool DecodeRows(PictureStream& stream, const Layout& layout, RowDecoder decoder,
+                const PixelTables& tables, std::uint8_t* pixels, std::size_t rowBytes,
+                PictureFailure& failure) {
+    const std::int64_t spanPixels = kSpanBits / layout.bitCount;
+    const std::int64_t filePadding = FileStride(layout) - FileRowBytes(layout);
+    const std::size_t pixelBytes = static_cast<std::size_t>(layout.width) * kRgbBytes;
+    for (std::int64_t row = 0; row < layout.height; ++row) {
+        const std::int64_t targetRow = layout.topDown ? layout.height - 1 - row : row;
+        std::uint8_t* target = pixels + static_cast<std::size_t>(targetRow) * rowBytes;
+        for (std::int64_t x = 0; x < layout.width; x += spanPixels) {
+            const std::int64_t span = layout.width - x < spanPixels ? layout.width - x : spanPixels;
+            const std::size_t spanBytes =
+                static_cast<std::size_t>((span * layout.bitCount + 7) / 8);
+            if (!WantBytes(stream, spanBytes)) {
+                return FailStream(stream, failure, "pixels");
+            }
+            decoder(stream.next, target + x * static_cast<std::int64_t>(kRgbBytes),
+                    static_cast<std::int32_t>(span), tables);
+            stream.next += spanBytes;
+        }
+        std::memset(target + pixelBytes, 0, rowBytes - pixelBytes);
+        if (row + 1 < layout.height &&
+            !SkipBytes(stream, static_cast<std::uint64_t>(filePadding))) {
+            return FailStream(stream, failure, "pixels");
+        }
+    }
     return true;
 }
 
 } // namespace
 
-Picture* DecodePicture(const unsigned char* data, std::size_t size) {
-    if (data == nullptr || size < kFileHeaderBytes + 4 || data[0] != 'B' || data[1] != 'M') {
-        return nullptr;
-    }
-    const std::uint32_t offBits = Read32(data + 10);
-    const std::uint32_t headerSize = Read32(data + kFileHeaderBytes);
-    if (!KnownHeaderSize(headerSize) || size < kFileHeaderBytes + headerSize) {
-        return nullptr;
-    }
+Picture* DecodePictureStream(PictureStream& stream, PictureFailure& failure) {
+    Head head;
     Layout layout;
-    if (!ReadLayout(data, headerSize, layout)) {
-        return nullptr;
-    }
-    if (offBits < kFileHeaderBytes + headerSize || offBits >= size) {
-        return nullptr;
-    }
-
     PixelTables tables;
-    std::memset(tables.palette, 0, sizeof tables.palette);
     RowDecoder decoder = nullptr;
-    if (layout.bitCount <= 8) {
-        const std::uint32_t colorsUsed =
-            headerSize >= 40 ? Read32(data + kFileHeaderBytes + 32) : 0;
-        if (!SetUpPalette(data, size, headerSize, colorsUsed, offBits, layout.bitCount, tables)) {
-            return nullptr;
-        }
-        decoder = layout.bitCount == 1   ? DecodeRow1
-                  : layout.bitCount == 4 ? DecodeRow4
-                                         : DecodeRow8;
-    } else if (layout.bitCount == 24) {
-        decoder = DecodeRow24;
-    } else if (!SetUpMasks(data, size, layout, tables, decoder)) {
+    if (!ReadHead(stream, head, failure) || !ReadLayout(head, layout, failure) ||
+        !SetUpTables(head, layout, tables, decoder, failure)) {
         return nullptr;
     }
-
-    const std::int64_t width = layout.width;
-    const std::int64_t rows = layout.height;
-    const std::uint8_t* pixelData = data + offBits;
-    const std::size_t pixelBytes = size - offBits;
     const bool runLengths = layout.compression == kRle8 || layout.compression == kRle4;
-    const std::int64_t sourceStride = (width * layout.bitCount + 31) / 32 * 4;
-    if (!runLengths) {
-        const std::int64_t lastRow = (width * layout.bitCount + 7) / 8;
-        if ((rows - 1) * sourceStride + lastRow > static_cast<std::int64_t>(pixelBytes)) {
-            return nullptr; // truncated pixels
-        }
-    }
-
-    const std::size_t rowBytes = static_cast<std::size_t>((width * 3 + 3) & ~std::int64_t{3});
-    const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(rows);
-    Picture* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
-    std::uint8_t* pixels = AllocatePictureBytes(totalBytes, runLengths);
-    if (picture == nullptr || pixels == nullptr) {
-        std::free(picture);
-        std::free(pixels);
+    if (!runLengths && !CheckPixelBytes(head, layout, failure)) {
         return nullptr;
     }
-    picture->width = layout.width;
-    picture->height = layout.height;
-    picture->pixels = pixels;
 
-    if (runLengths) {
-        if (!DecodeRunLengths(pixelData, pixelBytes, layout.compression == kRle4, tables, pixels,
-                              layout.width, layout.height, rowBytes)) {
-            FreePicture(picture);
-            return nullptr;
-        }
-        return picture;
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(layout.width) * kRgbBytes + kRowAlignment - 1) &
+        ~(kRowAlignment - 1);
+    const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(layout.height);
+    Picture* picture = AllocatePicture(layout.width, layout.height, totalBytes);
+    if (picture == nullptr) {
+        Fail(failure, PictureError::NoMemory, "bytes", static_cast<std::int64_t>(totalBytes));
+        return nullptr;
     }
-    const std::size_t padding = rowBytes - static_cast<std::size_t>(width) * 3;
-    for (std::int64_t row = 0; row < rows; ++row) {
-        const std::int64_t targetRow = layout.topDown ? rows - 1 - row : row;
-        std::uint8_t* target = pixels + static_cast<std::size_t>(targetRow) * rowBytes;
-        decoder(pixelData + row * sourceStride, target, layout.width, tables);
-        std::memset(target + rowBytes - padding, 0, padding);
+    bool decoded = SkipBytes(stream, head.offBits - StreamOffset(stream));
+    if (!decoded) {
+        FailStream(stream, failure, "pixels");
+    } else if (runLengths) {
+        decoded = DecodeRunLengths(stream, layout.compression == kRle4, tables, picture->pixels,
+                                   layout.width, layout.height, rowBytes);
+        if (!decoded) {
+            if (stream.systemError != 0) {
+                FailStream(stream, failure, "pixels");
+            } else {
+                Fail(failure, PictureError::BadRle, "run-length data");
+            }
+        }
+    } else if (layout.bitCount == 24 && !layout.topDown) {
+        decoded = ReadRows24InPlace(stream, layout, picture->pixels, rowBytes, failure);
+    } else {
+        decoded = DecodeRows(stream, layout, decoder, tables, picture->pixels, rowBytes, failure);
+    }
+    if (!decoded) {
+        FreePicture(picture);
+        return nullptr;
     }
     return picture;
 }

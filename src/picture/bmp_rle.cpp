@@ -1,4 +1,9 @@
-// Run-length decoding of RLE8 and RLE4 pixel data, straight into RGB rows.
+// Run-length decoding of RLE8 and RLE4 pixel data, straight into RGB rows. The
+// write position only ever moves forward through the rows, so every byte is
+// written once: what the runs skip (the rest of a line, the gap of a delta,
+// everything after the end of the bitmap, the row padding) is cleared when the
+// position moves past it, and the picture needs no clearing beforehand.
+#include "bmp_format.h"
 #include "bmp_rows.h"
 
 #include <cstring>
@@ -7,89 +12,118 @@ namespace {
 
 // The write position of the decoder. Columns past the row's end are dropped.
 struct RunCursor {
-    std::uint8_t* row; // start of the current output row; null once past the top
+    std::uint8_t* pixels;
+    std::size_t rowBytes;
+    std::int32_t width;
     std::int64_t x;
     std::int64_t y;
+    std::int32_t height;
+    std::uint8_t* row;     // start of row y, while y < height
+    std::uint8_t* cleared; // everything before this is written
 };
 
-void Put(RunCursor& cursor, std::int32_t width, const PixelTables& tables, unsigned index) {
-    if (cursor.x < width) {
-        std::memcpy(cursor.row + cursor.x * 3, tables.palette[index], 3);
+// Where pixel `x` of the current row goes, with everything before it written;
+// the number of the `count` pixels from there that fit in the row comes back in
+// `fits`.
+std::uint8_t* Reach(RunCursor& cursor, std::size_t count, std::size_t& fits) {
+    const std::int64_t room = cursor.width - cursor.x;
+    fits = static_cast<std::int64_t>(count) < room ? count : static_cast<std::size_t>(room);
+    std::uint8_t* target = cursor.row + cursor.x * static_cast<std::int64_t>(kRgbBytes);
+    if (target != cursor.cleared) {
+        std::memset(cursor.cleared, 0, static_cast<std::size_t>(target - cursor.cleared));
     }
-    ++cursor.x;
+    cursor.cleared = target + fits * kRgbBytes;
+    cursor.x += static_cast<std::int64_t>(count);
+    return target;
+}
+
+void MoveTo(RunCursor& cursor, std::int64_t y, std::int64_t x) {
+    cursor.y = y;
+    cursor.x = x;
+    if (y < cursor.height) {
+        cursor.row = cursor.pixels + static_cast<std::size_t>(y) * cursor.rowBytes;
+    }
+}
+
+// A run of `count` pixels of one value; RLE4 alternates the two nibbles of `value`.
+void PutRun(RunCursor& cursor, bool fourBit, const PixelTables& tables, unsigned count,
+            unsigned value) {
+    std::size_t fits;
+    std::uint8_t* target = Reach(cursor, count, fits);
+    if (!fourBit) {
+        PutPaletteRun(target, tables, value, fits);
+        return;
+    }
+    const std::uint8_t pair[1] = {static_cast<std::uint8_t>(value)};
+    for (std::size_t i = 0; i < fits; ++i, target += kRgbBytes) {
+        PutPaletteEntry(target, tables, Nibble(pair, i & 1u));
+    }
+}
+
+// A literal stretch of `count` pixels, one byte (RLE8) or nibble (RLE4) each.
+void PutLiteral(RunCursor& cursor, bool fourBit, const PixelTables& tables,
+                const std::uint8_t* literal, unsigned count) {
+    std::size_t fits;
+    std::uint8_t* target = Reach(cursor, count, fits);
+    for (std::size_t i = 0; i < fits; ++i, target += kRgbBytes) {
+        PutPaletteEntry(target, tables, fourBit ? Nibble(literal, i) : literal[i]);
+    }
 }
 
 } // namespace
 
-bool DecodeRunLengths(const std::uint8_t* data, std::size_t size, bool fourBit,
-                      const PixelTables& tables, std::uint8_t* pixels, std::int32_t width,
-                      std::int32_t height, std::size_t rowBytes) {
-    RunCursor cursor{pixels, 0, 0};
-    std::size_t at = 0;
+bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& tables,
+                      std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                      std::size_t rowBytes) {
+    RunCursor cursor{pixels, rowBytes, width, 0, 0, height, pixels, pixels};
+    std::uint8_t* const end = pixels + rowBytes * static_cast<std::size_t>(height);
+    bool complete = true;
     while (cursor.y < height) {
-        if (size - at < 2) {
-            return false; // ended with rows still ahead and no end-of-bitmap
+        if (!WantBytes(stream, 2)) {
+            complete = false; // ended with rows still ahead and no end-of-bitmap
+            break;
         }
-        const unsigned count = data[at];
-        const unsigned value = data[at + 1];
-        at += 2;
-        if (count > 0) { // a run of one value (RLE4: two alternating nibbles)
-            if (cursor.x >= width) {
-                continue;
-            }
-            if (fourBit) {
-                const unsigned pair[2] = {value >> 4, value & 15u};
-                for (unsigned i = 0; i < count; ++i) {
-                    Put(cursor, width, tables, pair[i & 1u]);
-                }
-            } else {
-                for (unsigned i = 0; i < count; ++i) {
-                    Put(cursor, width, tables, value);
-                }
+        const unsigned count = stream.next[0];
+        const unsigned value = stream.next[1];
+        stream.next += 2;
+        if (count > 0) {
+            if (cursor.x < width) {
+                PutRun(cursor, fourBit, tables, count, value);
             }
             continue;
         }
-        switch (value) {
-        case 0: // end of line
-            cursor.x = 0;
-            ++cursor.y;
-            cursor.row += rowBytes;
+        if (value == kRleEndOfLine) {
+            MoveTo(cursor, cursor.y + 1, 0);
+        } else if (value == kRleEndOfBitmap) {
             break;
-        case 1: // end of bitmap
-            return true;
-        case 2: { // delta: move right and up
-            if (size - at < 2) {
-                return false;
+        } else if (value == kRleDelta) {
+            if (!WantBytes(stream, 2)) {
+                complete = false;
+                break;
             }
-            cursor.x += data[at];
-            cursor.y += data[at + 1];
-            at += 2;
-            if (cursor.y >= height) {
-                return true;
-            }
-            cursor.row = pixels + static_cast<std::size_t>(cursor.y) * rowBytes;
-            break;
-        }
-        default: { // a literal run of `value` pixels, padded to a 16-bit boundary
+            const std::int64_t right = stream.next[0];
+            const std::int64_t up = stream.next[1];
+            stream.next += 2;
+            MoveTo(cursor, cursor.y + up, cursor.x + right);
+        } else { // a literal stretch of `value` pixels, padded to a 16-bit boundary
             const std::size_t bytes = fourBit ? (value + 1) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-            if (size - at < bytes) {
-                return false;
+            // The padding of the very last stretch may be missing from the file.
+            if (!WantBytes(stream, padded) && !WantBytes(stream, bytes)) {
+                complete = false;
+                break;
             }
-            const std::uint8_t* literal = data + at;
-            at += size - at < padded ? bytes : padded;
-            if (fourBit) {
-                for (unsigned i = 0; i < value; ++i) {
-                    Put(cursor, width, tables, (literal[i >> 1] >> ((i & 1u) != 0 ? 0 : 4)) & 15u);
-                }
-            } else {
-                for (unsigned i = 0; i < value; ++i) {
-                    Put(cursor, width, tables, literal[i]);
-                }
+            const std::uint8_t* literal = stream.next;
+            stream.next +=
+                static_cast<std::size_t>(stream.end - stream.next) < padded ? bytes : padded;
+            if (cursor.x < width) {
+                PutLiteral(cursor, fourBit, tables, literal, value);
             }
-            break;
-        }
         }
     }
+    if (!complete) {
+        return false;
+    }
+    std::memset(cursor.cleared, 0, static_cast<std::size_t>(end - cursor.cleared));
     return true;
 }

@@ -1,14 +1,11 @@
-// Row decoders for uncompressed BMP pixel data. Each handles one pixel layout,
-// so the format is decided once per picture and never inside a row.
+// Row decoders for uncompressed BMP pixel data, in their plain versions. Each
+// handles one pixel layout, so the format is decided once per picture and never
+// inside a row.
 #include "bmp_rows.h"
 
 #include <cstring>
 
 namespace {
-
-void PutPaletteEntry(std::uint8_t* target, const PixelTables& tables, unsigned index) {
-    std::memcpy(target, tables.palette[index], 3);
-}
 
 // A channel value of 0..max scaled to 0..255, rounded to nearest.
 std::uint32_t ScaleChannel(std::uint64_t value, std::uint64_t max) {
@@ -28,12 +25,12 @@ template <int bytes> std::uint32_t ReadPixel(const std::uint8_t* source) {
 }
 
 template <int bytes>
-void DecodeNarrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeNarrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                   const PixelTables& tables) {
     const ChannelMask& red = tables.channels[0];
     const ChannelMask& green = tables.channels[1];
     const ChannelMask& blue = tables.channels[2];
-    for (std::int32_t x = 0; x < width; ++x, source += bytes, target += 3) {
+    for (std::int32_t x = 0; x < count; ++x, source += bytes, target += kRgbBytes) {
         const std::uint32_t pixel = ReadPixel<bytes>(source);
         target[0] = red.scaled[(pixel & red.mask) >> red.shift];
         target[1] = green.scaled[(pixel & green.mask) >> green.shift];
@@ -42,9 +39,9 @@ void DecodeNarrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t
 }
 
 template <int bytes>
-void DecodeWide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeWide(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables) {
-    for (std::int32_t x = 0; x < width; ++x, source += bytes, target += 3) {
+    for (std::int32_t x = 0; x < count; ++x, source += bytes, target += kRgbBytes) {
         const std::uint32_t pixel = ReadPixel<bytes>(source);
         target[0] = static_cast<std::uint8_t>(Widen(tables.channels[0], pixel));
         target[1] = static_cast<std::uint8_t>(Widen(tables.channels[1], pixel));
@@ -54,65 +51,89 @@ void DecodeWide(const std::uint8_t* source, std::uint8_t* target, std::int32_t w
 
 // Blue-green-red pixels of `stride` bytes (the fourth, if any, unused).
 template <int stride>
-void DecodeBgr(const std::uint8_t* source, std::uint8_t* target, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, source += stride, target += 3) {
+void DecodeBgr(const std::uint8_t* source, std::uint8_t* target, std::int32_t count) {
+    for (std::int32_t x = 0; x < count; ++x, source += stride, target += kRgbBytes) {
         target[0] = source[2];
         target[1] = source[1];
         target[2] = source[0];
     }
 }
 
+// Palette pixels: `index(x)` gives pixel x's palette index. Each entry but the
+// last is stored four bytes wide; the next one overwrites the fourth byte.
+template <typename IndexOf>
+void DecodeIndexed(std::uint8_t* target, std::int32_t count, const PixelTables& tables,
+                   IndexOf index) {
+    if (count <= 0) {
+        return;
+    }
+    for (std::int32_t x = 0; x + 1 < count; ++x, target += kRgbBytes) {
+        std::memcpy(target, tables.palette[index(x)], 4);
+    }
+    PutPaletteEntry(target, tables, index(count - 1));
+}
+
+void DecodeRow24Plain(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
+                      const PixelTables& /*tables*/) {
+    DecodeBgr<3>(source, target, count);
+}
+
+void DecodeRow32Plain(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
+                      const PixelTables& /*tables*/) {
+    DecodeBgr<4>(source, target, count);
+}
+
+void SwapRedBluePlain(std::uint8_t* pixels, std::int32_t count) {
+    for (std::int32_t x = 0; x < count; ++x, pixels += kRgbBytes) {
+        const std::uint8_t blue = pixels[0];
+        pixels[0] = pixels[2];
+        pixels[2] = blue;
+    }
+}
+
+// The kernels in use; chosen on first use.
+struct RowKernelChoice {
+    bool chosen;
+    RowKernels kernels;
+};
+
+RowKernelChoice rowKernelChoice;
+
 } // namespace
 
-void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables) {
-    for (std::int32_t x = 0; x < width; ++x, target += 3) {
-        PutPaletteEntry(target, tables, (source[x >> 3] >> (7 - (x & 7))) & 1u);
-    }
+    DecodeIndexed(target, count, tables, [source](std::int32_t x) { return Bit(source, x); });
 }
 
-void DecodeRow4(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow4(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables) {
-    for (std::int32_t x = 0; x < width; ++x, target += 3) {
-        PutPaletteEntry(target, tables, (source[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 15u);
-    }
+    DecodeIndexed(target, count, tables, [source](std::int32_t x) { return Nibble(source, x); });
 }
 
-void DecodeRow8(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow8(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables) {
-    for (std::int32_t x = 0; x < width; ++x, target += 3) {
-        PutPaletteEntry(target, tables, source[x]);
-    }
+    DecodeIndexed(target, count, tables, [source](std::int32_t x) { return unsigned{source[x]}; });
 }
 
-void DecodeRow16Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow16Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                        const PixelTables& tables) {
-    DecodeNarrow<2>(source, target, width, tables);
+    DecodeNarrow<2>(source, target, count, tables);
 }
 
-void DecodeRow16Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow16Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                      const PixelTables& tables) {
-    DecodeWide<2>(source, target, width, tables);
+    DecodeWide<2>(source, target, count, tables);
 }
 
-void DecodeRow24(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
-                 const PixelTables& /*tables*/) {
-    DecodeBgr<3>(source, target, width);
-}
-
-void DecodeRow32(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
-                 const PixelTables& /*tables*/) {
-    DecodeBgr<4>(source, target, width);
-}
-
-void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                        const PixelTables& tables) {
-    DecodeNarrow<4>(source, target, width, tables);
+    DecodeNarrow<4>(source, target, count, tables);
 }
 
-void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                      const PixelTables& tables) {
-    DecodeWide<4>(source, target, width, tables);
+    DecodeWide<4>(source, target, count, tables);
 }
 
 bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
@@ -135,5 +156,29 @@ bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
             channel.scaled[value] = static_cast<std::uint8_t>(ScaleChannel(value, max));
         }
     }
+    return true;
+}
+
+RowKernels PlainRowKernels() {
+    return RowKernels{DecodeRow24Plain, DecodeRow32Plain, SwapRedBluePlain};
+}
+
+const RowKernels& ActiveRowKernels() {
+    if (!rowKernelChoice.chosen) {
+        rowKernelChoice.chosen = true;
+        if (!Ssse3RowKernels(rowKernelChoice.kernels)) {
+            rowKernelChoice.kernels = PlainRowKernels();
+        }
+    }
+    return rowKernelChoice.kernels;
+}
+
+bool UseRowPath(RowPath path) {
+    RowKernels kernels = PlainRowKernels();
+    if (path == RowPath::Ssse3 && !Ssse3RowKernels(kernels)) {
+        return false;
+    }
+    rowKernelChoice.chosen = true;
+    rowKernelChoice.kernels = kernels;
     return true;
 }

@@ -1,13 +1,20 @@
 // The inner loops of the BMP decoder: colour tables built once per picture, the
-// row decoders for uncompressed pixel data and the run-length decoders.
+// row decoders for uncompressed pixel data, the helpers they share with the
+// run-length decoder, and the choice between plain and SIMD kernels.
 #pragma once
+
+#include "picture_stream.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Largest picture decoded, in pixels: 2^25, twice 4096 x 4096. The biggest
 // allocation this allows is a one-pixel-wide column, 4 bytes per row: 128 MiB.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
+
+// Bytes per decoded pixel: red, green, blue.
+constexpr std::size_t kRgbBytes = 3;
 
 // Where one channel sits in a 16- or 32-bit pixel and how it widens to 8 bits.
 struct ChannelMask {
@@ -19,45 +26,96 @@ struct ChannelMask {
 
 // Everything a row decoder looks up. The palette has 256 entries whatever the
 // file holds; entries the file does not give are black, so no index escapes it.
+// Each entry has a fourth byte (zero) so that it can be stored four bytes wide.
 struct PixelTables {
-    std::uint8_t palette[256][3]; // red, green, blue
+    std::uint8_t palette[256][4]; // red, green, blue, 0
     ChannelMask channels[3];      // red, green, blue
 };
 
-// Turns one row of `width` file pixels at `source` into width * 3 RGB bytes.
-using RowDecoder = void (*)(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+// Turns `count` file pixels at `source` into count * 3 RGB bytes at `target`.
+// For pixels narrower than a byte, `source` is the byte holding the first one.
+using RowDecoder = void (*)(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                             const PixelTables& tables);
 
-void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+// Pixel `i` of 4-bit pixels packed two to a byte, the first in the high nibble.
+inline unsigned Nibble(const std::uint8_t* bytes, std::size_t i) {
+    return (bytes[i >> 1] >> ((i & 1u) != 0 ? 0 : 4)) & 15u;
+}
+
+// Pixel `i` of 1-bit pixels packed eight to a byte, the first in the high bit.
+inline unsigned Bit(const std::uint8_t* bytes, std::size_t i) {
+    return (bytes[i >> 3] >> (7 - (i & 7u))) & 1u;
+}
+
+// Writes palette entry `index` as the RGB pixel at `target`.
+inline void PutPaletteEntry(std::uint8_t* target, const PixelTables& tables, unsigned index) {
+    std::memcpy(target, tables.palette[index], kRgbBytes);
+}
+
+// Writes `count` pixels of palette entry `index` from `target` on, each but the
+// last with one four-byte store (its fourth byte is overwritten by the next).
+inline void PutPaletteRun(std::uint8_t* target, const PixelTables& tables, unsigned index,
+                          std::size_t count) {
+    const std::uint8_t* entry = tables.palette[index];
+    for (std::size_t i = 1; i < count; ++i, target += kRgbBytes) {
+        std::memcpy(target, entry, 4);
+    }
+    if (count > 0) {
+        std::memcpy(target, entry, kRgbBytes);
+    }
+}
+
+void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables);
-void DecodeRow4(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow4(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables);
-void DecodeRow8(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow8(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables);
 // 16-bit pixels whose channels are at most 8 bits wide (table lookups).
-void DecodeRow16Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow16Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                        const PixelTables& tables);
 // 16-bit pixels with at least one channel wider than 8 bits.
-void DecodeRow16Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow16Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                      const PixelTables& tables);
-void DecodeRow24(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
-                 const PixelTables& tables);
-// 32-bit pixels laid out blue, green, red, unused.
-void DecodeRow32(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
-                 const PixelTables& tables);
-void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                        const PixelTables& tables);
-void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t width,
+void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                      const PixelTables& tables);
+
+// The kernels that come in a plain and a SIMD version: the most common layouts.
+struct RowKernels {
+    RowDecoder bgr24;  // 24-bit pixels: blue, green, red
+    RowDecoder bgrx32; // 32-bit pixels: blue, green, red, unused
+    // Turns `count` blue-green-red pixels at `pixels` into red-green-blue in place.
+    void (*swapRedBlue)(std::uint8_t* pixels, std::int32_t count);
+};
+
+enum class RowPath { Plain, Ssse3 };
+
+// The plain kernels: portable C++.
+RowKernels PlainRowKernels();
+
+// Fills `kernels` with the SSSE3 kernels; false when this build or this
+// processor has none.
+bool Ssse3RowKernels(RowKernels& kernels);
+
+// The kernels the decoder uses: the fastest this processor runs, unless
+// UseRowPath chose others.
+const RowKernels& ActiveRowKernels();
+
+// Makes the decoder use the kernels of `path`; false, with nothing changed, when
+// this processor cannot run them.
+bool UseRowPath(RowPath path);
 
 // Fills `channel` from a channel mask of a `bitCount`-bit pixel. False when the
 // mask is zero, not one contiguous run of bits, or reaches past the pixel.
 bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel);
 
-// Decodes RLE8 (fourBit false) or RLE4 run-length data into `pixels`, a zeroed
-// bottom-up picture of rows `rowBytes` long. Pixels the runs never reach stay
-// black; runs past a row's end are cut off. False when the data ends before the
-// end-of-bitmap mark while rows are still ahead.
-bool DecodeRunLengths(const std::uint8_t* data, std::size_t size, bool fourBit,
-                      const PixelTables& tables, std::uint8_t* pixels, std::int32_t width,
-                      std::int32_t height, std::size_t rowBytes);
+// Decodes RLE8 (fourBit false) or RLE4 run-length data from `stream` into
+// `pixels`, a bottom-up picture of `height` rows `rowBytes` long. Every byte of
+// the rows is written once: pixels the runs never reach are black, and the row
+// padding is zero; runs past a row's end are cut off. False when the data ends
+// before the end-of-bitmap mark while rows are still ahead (or cannot be read).
+bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& tables,
+                      std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                      std::size_t rowBytes);

@@ -1,11 +1,10 @@
-// Memory for picture bytes. A 4096 x 4096 picture is 48 MiB of pixels; with
-// 4 KiB pages the kernel takes over 12,000 page faults to hand them out, which
-// costs more than decoding them. On Linux, large blocks are therefore aligned
-// to 2 MiB and marked for transparent huge pages.
+// Memory for pictures. A 4096 x 4096 picture is 48 MiB of pixels; with 4 KiB
+// pages the kernel takes over 12,000 page faults to hand them out, which costs
+// more than decoding them. On Linux, large blocks are therefore aligned to 2 MiB
+// and marked for transparent huge pages.
 #include "picture_memory.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__linux__)
 #include <stdlib.h>
@@ -20,7 +19,7 @@ constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
 } // namespace
 
-unsigned char* AllocatePictureBytes(std::size_t size, bool zeroed) {
+unsigned char* AllocatePictureBytes(std::size_t size) {
 #if defined(__linux__)
     if (size >= kLargeBlock) {
         // posix_memalign, not aligned_alloc: the size need not be a multiple
@@ -30,12 +29,30 @@ unsigned char* AllocatePictureBytes(std::size_t size, bool zeroed) {
             // Only whole huge pages: the tail keeps small pages, so no more
             // memory is taken than was asked for.
             madvise(block, size / kHugePage * kHugePage, MADV_HUGEPAGE);
-            if (zeroed) {
-                std::memset(block, 0, size);
-            }
             return static_cast<unsigned char*>(block);
         }
     }
 #endif
-    return static_cast<unsigned char*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+    return static_cast<unsigned char*>(std::malloc(size));
+}
+
+Picture* AllocatePicture(std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+    Picture* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
+    unsigned char* pixels = AllocatePictureBytes(pixelBytes);
+    if (picture == nullptr || pixels == nullptr) {
+        std::free(picture);
+        std::free(pixels);
+        return nullptr;
+    }
+    picture->width = width;
+    picture->height = height;
+    picture->pixels = pixels;
+    return picture;
+}
+
+void FreePicture(Picture* picture) {
+    if (picture != nullptr) {
+        std::free(picture->pixels);
+        std::free(picture);
+    }
 }
