@@ -1,36 +1,44 @@
-// libFuzzer entry for the BMP decoder. Reads the decoded picture (a checksum)
-// so that it and its allocation cannot be optimised away.
+// libFuzzer entry for the BMP decoder. Decodes each input with the SIMD row
+// kernels and with the plain ones: both must agree on the result and on the
+// reason of a refusal. Reads the decoded picture (a checksum) so that it and
+// its allocation cannot be optimised away.
+#include "bmp_rows.h"
 #include "picture_loader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Picture* picture = DecodePicture(data, size);
-    if (picture == nullptr) {
-        return 0;
-    }
-    if (picture->width <= 0 || picture->height <= 0) {
+namespace {
+
+constexpr std::size_t kWhole = std::size_t{4} << 20;
+constexpr std::size_t kEnds = 4096;
+
+std::size_t RowBytes(const Picture& picture) {
+    return (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
+}
+
+// Checks a picture handed out and sums what it reads of it.
+std::uint32_t Check(const Picture& picture) {
+    if (picture.width <= 0 || picture.height <= 0) {
         std::abort(); // a picture handed out must have a size
     }
-    const std::size_t width = static_cast<std::size_t>(picture->width);
-    const std::size_t rows = static_cast<std::size_t>(picture->height);
-    const std::size_t rowBytes = (width * 3 + 3) & ~std::size_t{3};
+    const std::size_t width = static_cast<std::size_t>(picture.width);
+    const std::size_t rows = static_cast<std::size_t>(picture.height);
+    const std::size_t rowBytes = RowBytes(picture);
     const std::size_t total = rowBytes * rows;
     // Every byte of pictures up to 4 MiB; of larger ones (only run-length
-    // pictures, mostly unreached and so still untouched zero pages) the first
-    // and the last 4 KiB. Touching all of 128 MiB would cut the rate of
-    // executions several times over; reading both ends checks the bounds.
+    // pictures can be that large for a small input) the first and the last
+    // 4 KiB. Touching all of 128 MiB would cut the rate of executions several
+    // times over; reading both ends checks the bounds.
     std::uint32_t sum = 0;
     const auto add = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            sum = sum * 31u + picture->pixels[i];
+            sum = sum * 31u + picture.pixels[i];
         }
     };
-    const std::size_t kWhole = std::size_t{4} << 20;
-    const std::size_t kEnds = 4096;
     if (total <= kWhole) {
         add(0, total);
     } else {
@@ -40,13 +48,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The padding of the first and the last row is zero.
     for (const std::size_t row : {std::size_t{0}, rows - 1}) {
         for (std::size_t i = width * 3; i < rowBytes; ++i) {
-            if (picture->pixels[row * rowBytes + i] != 0) {
+            if (picture.pixels[row * rowBytes + i] != 0) {
                 std::abort();
             }
         }
     }
-    volatile std::uint32_t sink = sum;
-    (void)sink;
-    FreePicture(picture);
+    return sum;
+}
+
+std::size_t TotalBytes(const Picture* picture) {
+    return picture != nullptr ? RowBytes(*picture) * static_cast<std::size_t>(picture->height) : 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    PictureFailure fastFailure;
+    PictureFailure plainFailure;
+    const bool simd = UseRowPath(RowPath::Ssse3);
+    Picture* fast = DecodePicture(data, size, fastFailure);
+    if (fast != nullptr) {
+        volatile std::uint32_t sink = Check(*fast);
+        (void)sink;
+    }
+    // Pictures over 4 MiB are run-length pictures (no input of 64 KiB holds
+    // more uncompressed pixels), which use no SIMD kernel: decoded once.
+    UseRowPath(RowPath::Plain);
+    if (simd && TotalBytes(fast) <= kWhole) {
+        Picture* plain = DecodePicture(data, size, plainFailure);
+        if ((fast == nullptr) != (plain == nullptr) || fastFailure.error != plainFailure.error) {
+            std::abort(); // the two paths disagree on whether or why
+        }
+        if (fast != nullptr && (plain->width != fast->width || plain->height != fast->height ||
+                                std::memcmp(plain->pixels, fast->pixels, TotalBytes(fast)) != 0)) {
+            std::abort(); // the two paths decode differently
+        }
+        FreePicture(plain);
+    }
+    FreePicture(fast);
     return 0;
 }

@@ -12,7 +12,7 @@ mkdir -p "$out/corpus" "$out/findings" "$out/seeds"
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Wshadow -Werror
        -Isrc/picture -Itests/picture)
 # The picture library's sources: the BMP decoder, the file reader, its memory.
-decoder=(src/picture/*.cpp)
+decoder=(src/picture/*.cpp src/picture/posix/*.cpp)
 
 echo "== fuzz: build"
 clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

@@ -1,16 +1,33 @@
 // Every variant picture decodes to exactly the pixels it was written with, in
-// the layout OpenGL reads: bottom row first, rows padded to 4 bytes with zeros.
+// the layout OpenGL reads: bottom row first, rows padded to 4 bytes with zeros;
+// with the plain row kernels and with the SIMD ones.
+#include "bmp_rows.h"
 #include "bmp_writer.h"
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
-class VariantDecode : public testing::TestWithParam<VariantFixture> {};
+const char* PathName(RowPath path) {
+    return path == RowPath::Plain ? "plain" : "ssse3";
+}
+
+class VariantDecode : public testing::TestWithParam<std::tuple<VariantFixture, RowPath>> {
+  protected:
+    void SetUp() override {
+        if (!UseRowPath(std::get<1>(GetParam()))) {
+            GTEST_SKIP() << "this processor has no " << PathName(std::get<1>(GetParam()));
+        }
+    }
+    // Back to the best kernels there are, for the tests that follow.
+    void TearDown() override { UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain); }
+};
 
 TEST_P(VariantDecode, GivesThePixelsWritten) {
-    const VariantFixture& fixture = GetParam();
+    const VariantFixture& fixture = std::get<0>(GetParam());
     Picture* picture = DecodePicture(fixture.file.data(), fixture.file.size());
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(picture->width, fixture.width);
@@ -37,10 +54,13 @@ TEST_P(VariantDecode, GivesThePixelsWritten) {
     FreePicture(picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllVariants, VariantDecode, testing::ValuesIn(MakeVariantFixtures()),
-                         [](const testing::TestParamInfo<VariantFixture>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllVariants, VariantDecode,
+    testing::Combine(testing::ValuesIn(MakeVariantFixtures()),
+                     testing::Values(RowPath::Plain, RowPath::Ssse3)),
+    [](const testing::TestParamInfo<std::tuple<VariantFixture, RowPath>>& param) {
+        return std::get<0>(param.param).name + "_" + PathName(std::get<1>(param.param));
+    });
 
 // The pixel cap: 2^25 pixels decode, one row more does not. 1-bit pictures keep
 // the files small.

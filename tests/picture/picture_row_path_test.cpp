@@ -1,0 +1,139 @@
+// The row kernels that come in a plain and a SIMD version, on every length
+// around the SIMD step (16 pixels): each gives red-green-blue, writes nothing
+// past its pixels and reads nothing past them (the buffers are exactly sized
+// heap blocks, so ASan sees any stray access). Then whole wide pictures,
+// bottom-up and top-down, through the decoder on each path.
+#include "bmp_rows.h"
+#include "picture_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kLongestRow = 70; // four steps and a tail of six
+constexpr std::uint8_t kGuard = 0xEE;    // what must stay past a kernel's output
+
+// Bytes that differ from pixel to pixel and from channel to channel.
+std::uint8_t SourceByte(std::size_t i) {
+    return static_cast<std::uint8_t>(i * 29 + 7 + (i >> 3));
+}
+
+// An exactly sized heap copy of `bytes`.
+struct Block {
+    explicit Block(std::size_t size)
+        : bytes(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size))) {}
+    ~Block() { std::free(bytes); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    std::uint8_t* bytes;
+};
+
+class RowKernelPaths : public testing::TestWithParam<RowPath> {
+  protected:
+    void SetUp() override {
+        kernels = PlainRowKernels();
+        if (GetParam() == RowPath::Ssse3 && !Ssse3RowKernels(kernels)) {
+            GTEST_SKIP() << "this processor has no SSSE3";
+        }
+    }
+    RowKernels kernels;
+};
+
+TEST_P(RowKernelPaths, TurnBlueGreenRedIntoRedGreenBlue) {
+    const PixelTables tables{};
+    for (std::int32_t count = 0; count <= kLongestRow; ++count) {
+        SCOPED_TRACE(count);
+        const std::size_t n = static_cast<std::size_t>(count);
+        for (const int sourceBytes : {3, 4}) {
+            Block source(n * sourceBytes);
+            for (std::size_t i = 0; i < n * sourceBytes; ++i) {
+                source.bytes[i] = SourceByte(i);
+            }
+            std::vector<std::uint8_t> target(n * 3 + 16, kGuard);
+            (sourceBytes == 3 ? kernels.bgr24 : kernels.bgrx32)(source.bytes, target.data(), count,
+                                                                tables);
+            for (std::size_t x = 0; x < n; ++x) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    ASSERT_EQ(target[x * 3 + c], SourceByte(x * sourceBytes + 2 - c))
+                        << sourceBytes << "-byte pixel " << x << " channel " << c;
+                }
+            }
+            for (std::size_t i = n * 3; i < target.size(); ++i) {
+                ASSERT_EQ(target[i], kGuard) << "written past the row at " << i;
+            }
+        }
+        Block inPlace(n * 3);
+        for (std::size_t i = 0; i < n * 3; ++i) {
+            inPlace.bytes[i] = SourceByte(i);
+        }
+        kernels.swapRedBlue(inPlace.bytes, count);
+        for (std::size_t x = 0; x < n; ++x) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                ASSERT_EQ(inPlace.bytes[x * 3 + c], SourceByte(x * 3 + 2 - c)) << "pixel " << x;
+            }
+        }
+    }
+}
+
+// Whole pictures wide enough for several SIMD steps, with every row padding:
+// the decoder must use the path's kernels for the rows and still clear the
+// padding and put the rows in order.
+TEST_P(RowKernelPaths, DecodeWidePictures) {
+    ASSERT_TRUE(UseRowPath(GetParam()));
+    for (const int bitCount : {24, 32}) {
+        for (const int width : {16, 33, 50, 67}) {
+            for (const bool topDown : {false, true}) {
+                SCOPED_TRACE(testing::Message() << bitCount << " bits, width " << width
+                                                << (topDown ? ", top down" : ""));
+                const int height = 3;
+                std::vector<std::uint32_t> values;
+                for (int i = 0; i < width * height; ++i) {
+                    values.push_back(static_cast<std::uint32_t>(i) * 2654435761u & 0xFFFFFFu);
+                }
+                BmpLayout layout;
+                layout.width = width;
+                layout.height = topDown ? -height : height;
+                layout.bitCount = static_cast<std::uint16_t>(bitCount);
+                layout.pixelData = PackRows(width, height, bitCount, values, topDown);
+                // Junk in the file's row padding, which must not reach the picture.
+                const std::size_t used = static_cast<std::size_t>(width) * bitCount / 8;
+                const std::size_t stride = (used + 3) & ~std::size_t{3};
+                for (std::size_t at = 0; at < layout.pixelData.size(); ++at) {
+                    if (at % stride >= used) {
+                        layout.pixelData[at] = 0xCC;
+                    }
+                }
+                const std::vector<std::uint8_t> file = WriteBmp(layout);
+                Picture* picture = DecodePicture(file.data(), file.size());
+                ASSERT_NE(picture, nullptr);
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const std::uint32_t want = values[static_cast<std::size_t>(y) * width + x];
+                        const Colour got = DecodedPixel(*picture, x, y);
+                        ASSERT_EQ(got.red, want >> 16 & 0xFF) << x << ", " << y;
+                        ASSERT_EQ(got.green, want >> 8 & 0xFF) << x << ", " << y;
+                        ASSERT_EQ(got.blue, want & 0xFF) << x << ", " << y;
+                    }
+                    const std::size_t rowBytes = DecodedRowBytes(*picture);
+                    for (std::size_t i = static_cast<std::size_t>(width) * 3; i < rowBytes; ++i) {
+                        ASSERT_EQ(picture->pixels[y * rowBytes + i], 0) << "padding of row " << y;
+                    }
+                }
+                FreePicture(picture);
+            }
+        }
+    }
+    UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, RowKernelPaths, testing::Values(RowPath::Plain, RowPath::Ssse3),
+                         [](const testing::TestParamInfo<RowPath>& param) {
+                             return std::string(param.param == RowPath::Plain ? "plain" : "ssse3");
+                         });
+
+} // namespace
