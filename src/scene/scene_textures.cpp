@@ -13,10 +13,13 @@ SceneTextures sceneTextures;
 
 namespace {
 
-// Loads a picture or ends the process with exit code 1 when it cannot be read.
+// Loads a picture or ends the process with exit code 1 when it cannot be read,
+// after one line on stderr that names the file and the reason (none on Windows).
 Picture* LoadPictureOrExit(const char* fileName) {
-    Picture* picture = LoadPicture(fileName);
+    PictureFailure failure;
+    Picture* picture = LoadPicture(fileName, failure);
     if (picture == nullptr) {
+        ReportPictureFailure(fileName, failure);
         std::exit(1);
     }
     return picture;

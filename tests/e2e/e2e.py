@@ -520,6 +520,14 @@ def case_screensaver(fx):
     check(state.startswith("on"), "the screen saver is %s after the show ended" % state)
 
 
+# What the show says on stderr about each damaged picture, after its name.
+PICTURE_REASONS = {
+    "missing": "No such file or directory",
+    "garbage": "not a BMP picture",
+    "truncated": "cut short before the end of its pixels",
+}
+
+
 def picture_case(name, damage):
     def run(fx):
         copy_default_pictures(fx.args, fx.workdir)
@@ -542,7 +550,13 @@ def picture_case(name, damage):
         check(elapsed < 10, "the show took %.1f s to give up on %s %s" % (elapsed, damage,
                                                                           name))
         fx.expect_mode_unchanged()
-    run.__doc__ = "%s %s: exit code 1 quickly, screen mode as before." % (name, damage)
+        out = fx.show.stdout.read().decode(errors="replace")
+        err = fx.show.stderr.read().decode(errors="replace")
+        check(out == "", "the show wrote to stdout: %r" % out)
+        want = "tembrolis: %s: %s\n" % (name, PICTURE_REASONS[damage])
+        check(err == want, "the show wrote %r to stderr, expected %r" % (err, want))
+    run.__doc__ = ("%s %s: exit code 1 quickly, one line on stderr that names it and why, "
+                   "screen mode as before." % (name, damage))
     return run
 
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -66,15 +67,27 @@ TEST_F(PictureFile, ALargePictureOfAnOddSizeLoads) {
     FreePicture(picture);
 }
 
-TEST_F(PictureFile, MissingEmptyCutAndDirectoryDoNotLoad) {
+TEST_F(PictureFile, MissingEmptyCutAndDirectoryDoNotLoadAndSayWhy) {
     std::vector<std::uint8_t> cut = MakeVariantFixtures().front().file;
     cut.resize(cut.size() / 2);
-    const std::string paths[] = {(folder / "missing.bmp").string(), Write("empty.bmp", {}),
-                                 Write("cut.bmp", cut), folder.string()};
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(LoadPicture(path.c_str()), nullptr);
+    const struct {
+        std::string path;
+        PictureError error;
+    } cases[] = {
+        {(folder / "missing.bmp").string(), PictureError::Unreadable},
+        {Write("empty.bmp", {}), PictureError::NotBmp},
+        {Write("cut.bmp", cut), PictureError::Truncated},
+        {folder.string(), PictureError::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        PictureFailure failure;
+        EXPECT_EQ(LoadPicture(c.path.c_str(), failure), nullptr);
+        EXPECT_EQ(failure.error, c.error);
     }
+    PictureFailure failure;
+    EXPECT_EQ(LoadPicture((folder / "missing.bmp").string().c_str(), failure), nullptr);
+    EXPECT_EQ(failure.value, ENOENT);
     EXPECT_EQ(LoadPicture(nullptr), nullptr);
 }
 
