@@ -104,6 +104,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             mainLoop.keyDown[wParam] = kStoredFalse;
         }
         return 0;
+    case WM_SYSKEYUP:
+        // A key released while Alt is held comes as a system key: it is up
+        // all the same, or it would stay held for ever. Its press (a system
+        // key down) is not recorded, and the default handling still gets it.
+        if (wParam < 256) {
+            mainLoop.keyDown[wParam] = kStoredFalse;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_SIZE:
         ResizeScene(LOWORD(lParam), HIWORD(lParam));
         return 0;
