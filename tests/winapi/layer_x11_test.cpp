@@ -447,6 +447,104 @@ TEST_F(LayerOnX, AHeldKeyRepeatsAndGoesUpWhenTheWindowLosesFocus) {
     Xdotool("keyup Left");
 }
 
+// A burst of key events as SDL queues them after a stall, all before the
+// program looks at its queue once: every one must arrive, in order. 513 is one
+// past the queue the layer once had; 70,000 is past SDL's own queue.
+enum class Tail { UpReleased, EscPressed };
+
+struct FloodCase {
+    const char* name;
+    int taps;  // Left and Right taps, alternating, two events each
+    Tail tail; // Up held around the taps, or an Esc press after them
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyFlood : public LayerOnX, public testing::WithParamInterface<FloodCase> {};
+
+struct KeyEvent {
+    bool down;
+    SDL_Keycode key;
+    SDL_Scancode scancode;
+    WPARAM code; // the virtual-key code it must arrive with
+};
+
+const KeyEvent kUpDown = {true, SDLK_UP, SDL_SCANCODE_UP, VK_UP};
+const KeyEvent kUpUp = {false, SDLK_UP, SDL_SCANCODE_UP, VK_UP};
+const KeyEvent kEscDown = {true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VK_ESCAPE};
+const KeyEvent kLeftDown = {true, SDLK_LEFT, SDL_SCANCODE_LEFT, VK_LEFT};
+const KeyEvent kRightDown = {true, SDLK_RIGHT, SDL_SCANCODE_RIGHT, VK_RIGHT};
+
+std::vector<KeyEvent> Burst(const FloodCase& c) {
+    std::vector<KeyEvent> burst;
+    if (c.tail == Tail::UpReleased) {
+        burst.push_back(kUpDown);
+    }
+    for (int tap = 0; tap < c.taps; ++tap) {
+        KeyEvent key = tap % 2 == 0 ? kLeftDown : kRightDown;
+        burst.push_back(key);
+        key.down = false;
+        burst.push_back(key);
+    }
+    burst.push_back(c.tail == Tail::UpReleased ? kUpUp : kEscDown);
+    return burst;
+}
+
+TEST_P(KeyFlood, EveryKeyArrivesInOrder) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<KeyEvent> burst = Burst(GetParam());
+    const Uint32 windowId = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    received.clear();
+    for (const KeyEvent& key : burst) {
+        SDL_Event event = {};
+        event.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = windowId;
+        event.key.state = key.down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key.key;
+        event.key.keysym.scancode = key.scancode;
+        SDL_PushEvent(&event);
+    }
+    MSG taken;
+    while (PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&taken);
+    }
+
+    std::vector<Received> keys;
+    for (const Received& r : received) {
+        if (r.message == WM_KEYDOWN || r.message == WM_KEYUP) {
+            keys.push_back(r);
+        }
+    }
+    ASSERT_EQ(keys.size(), burst.size());
+    EXPECT_EQ(keys.back().message, burst.back().down ? WM_KEYDOWN : WM_KEYUP);
+    EXPECT_EQ(keys.back().wParam, burst.back().code) << "the last key";
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        const UINT expected = burst[i].down ? WM_KEYDOWN : WM_KEYUP;
+        if (keys[i].message != expected || keys[i].wParam != burst[i].code) {
+            ADD_FAILURE() << "key message " << i << " is out of order";
+            break;
+        }
+    }
+}
+
+// clang-format off
+const FloodCase kFloods[] = {
+    {"LastReleaseKeptAfter514Events", 256, Tail::UpReleased},
+    {"EscKeptAfter513Events", 256, Tail::EscPressed},
+    {"LastReleaseKeptAfter40002Events", 20000, Tail::UpReleased},
+    {"EscKeptAfter40001Events", 20000, Tail::EscPressed},
+    {"OrderKeptPastSdlsOwnQueue", 35000, Tail::UpReleased},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Bursts, KeyFlood, testing::ValuesIn(kFloods),
+                         [](const testing::TestParamInfo<FloodCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // Answers the box titled `caption` with `key` once it is up.
 std::thread AnswerBox(const std::string& caption, const std::string& key) {
     const std::string script =

@@ -62,12 +62,12 @@ struct WindowClass {
 
 const int kLayerMaxWindows = 4;
 const int kLayerMaxClasses = 4;
-const int kLayerQueueSize = 512;
-
 // The posted messages of the thread, oldest first, and the quit message that
-// comes once they are taken.
+// comes once they are taken. The messages are a ring in a buffer that doubles
+// whenever it is full (the buffer goes with the process).
 struct MessageQueue {
-    MSG messages[kLayerQueueSize];
+    MSG* messages;
+    int capacity;
     int head; // index of the oldest
     int count;
     bool quitPosted;
@@ -123,6 +123,8 @@ void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
 void LayerReportActivation(HWND__* window, bool active, bool minimised);
 // Sends WM_SIZE with the window's present client size, when that has changed.
 void LayerReportClientSize(HWND__* window);
+// From now on SDL hands key events straight to the layer's message queue.
+void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
 // The attributes the program's own pixel format asks for.

@@ -1,19 +1,51 @@
-// The message queue. PeekMessageA drains SDL's events without waiting: window
-// state changes go to the window procedure at once (as sent messages), key
-// events are queued as WM_KEYDOWN/WM_KEYUP (or their WM_SYS* forms), and the
-// quit message comes once the queue is empty. The window and range filters are
-// not looked at: every message of the thread is taken.
+// The message queue. Key events are taken from SDL as they arrive, by an event
+// filter, and queued as WM_KEYDOWN/WM_KEYUP (or their WM_SYS* forms) in a queue
+// that grows as needed: after a stall tens of thousands may come at once, and
+// SDL's own queue is bounded. PeekMessageA drains SDL's other events without
+// waiting: window state changes go to the window procedure at once (as sent
+// messages), and the quit message comes once the queue is empty. The window
+// and range filters are not looked at: every message of the thread is taken.
 #include "keys.h"
 #include "layer.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace {
+
+const int kFirstQueueCapacity = 512;
+
+MSG& QueuedAt(const MessageQueue& queue, int index) {
+    return queue.messages[(queue.head + index) % queue.capacity];
+}
+
+// Doubles the queue's room, keeping the messages in order; false when there
+// is no memory for it.
+bool GrowQueue(MessageQueue& queue) {
+    if (queue.capacity > INT_MAX / 2) {
+        return false;
+    }
+    const int capacity = queue.capacity == 0 ? kFirstQueueCapacity : 2 * queue.capacity;
+    MSG* messages = static_cast<MSG*>(std::malloc(sizeof(MSG) * static_cast<size_t>(capacity)));
+    if (messages == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < queue.count; ++i) {
+        messages[i] = QueuedAt(queue, i);
+    }
+    std::free(queue.messages);
+    queue.messages = messages;
+    queue.capacity = capacity;
+    queue.head = 0;
+    return true;
+}
 
 void Post(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
     MessageQueue& queue = layer.queue;
-    if (queue.count == kLayerQueueSize) {
-        return; // a full queue drops, as the system's does
+    if (queue.count == queue.capacity && !GrowQueue(queue)) {
+        return; // out of memory: nothing can hold it
     }
-    MSG& slot = queue.messages[(queue.head + queue.count) % kLayerQueueSize];
+    MSG& slot = QueuedAt(queue, queue.count);
     slot = MSG{};
     slot.hwnd = window;
     slot.message = message;
@@ -125,10 +157,6 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 
 void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        HandleKey(event.key);
-        break;
     case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window);
         break;
@@ -142,15 +170,35 @@ void HandleEvent(const SDL_Event& event) {
     }
 }
 
+// Called by SDL for every event it is about to queue: keys go to the layer's
+// own queue and mouse motion (which nothing reads, and which alone can flood
+// SDL's queue) is dropped; the rest stays in SDL's queue for PeekMessageA.
+int TakeEvent(void*, SDL_Event* event) {
+    switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        HandleKey(event->key);
+        return 0;
+    case SDL_MOUSEMOTION:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
 } // namespace
+
+void LayerTakeKeyEvents() {
+    SDL_SetEventFilter(TakeEvent, nullptr);
+}
 
 void LayerPurgeMessages(HWND__* window) {
     MessageQueue& queue = layer.queue;
     int kept = 0;
     for (int i = 0; i < queue.count; ++i) {
-        const MSG& message = queue.messages[(queue.head + i) % kLayerQueueSize];
+        const MSG message = QueuedAt(queue, i);
         if (message.hwnd != window) {
-            queue.messages[(queue.head + kept) % kLayerQueueSize] = message;
+            QueuedAt(queue, kept) = message;
             ++kept;
         }
     }
@@ -170,9 +218,9 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     MessageQueue& queue = layer.queue;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     if (queue.count > 0) {
-        *message = queue.messages[queue.head];
+        *message = QueuedAt(queue, 0);
         if (remove) {
-            queue.head = (queue.head + 1) % kLayerQueueSize;
+            queue.head = (queue.head + 1) % queue.capacity;
             --queue.count;
         }
         return TRUE;
