@@ -555,7 +555,7 @@ std::thread AnswerBox(const std::string& caption, const std::string& key) {
     return std::thread([script] { std::system(script.c_str()); });
 }
 
-TEST(MessageBoxOnX, TheButtonsAnswerReturnAndEscape) {
+TEST(MessageBoxOnX, ReturnAnswersTheFirstButtonAndEscapeOnlyCloses) {
     struct BoxCase {
         UINT type;
         const char* key;
@@ -563,7 +563,7 @@ TEST(MessageBoxOnX, TheButtonsAnswerReturnAndEscape) {
     };
     const BoxCase cases[] = {
         {MB_YESNO | MB_ICONEXCLAMATION, "Return", IDYES},
-        {MB_YESNO | MB_ICONEXCLAMATION, "Escape", IDNO},
+        {MB_YESNO | MB_ICONEXCLAMATION, "Escape Return", IDYES}, // Escape ignored
         {MB_OK | MB_ICONERROR, "Return", IDOK},
         {MB_OK | MB_ICONERROR, "Escape", IDOK},
     };

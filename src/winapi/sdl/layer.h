@@ -112,6 +112,15 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 
 // Starts SDL's video once (with the exit guarantees); false when it cannot.
 bool LayerStartVideo();
+// From now on a lost X display ends the process with exit code 1 and one line
+// on stderr, wherever it is noticed.
+void LayerWatchDisplay();
+// Talks to the display, so that a lost one is noticed now.
+void LayerCheckDisplay();
+// Around a message box: SIGTERM and SIGINT end the show at once, and the
+// process that draws the box ends with the show.
+void LayerBeginBoxWait();
+void LayerEndBoxWait();
 // The live window record behind a handle or SDL window, or null.
 HWND__* LayerLiveWindow(HWND window);
 HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow);

@@ -1,6 +1,8 @@
 // Modal message boxes, drawn by SDL: the text and caption as given, the
-// buttons and icon kind from the flags. Where no box can be shown at all (no
-// display) the message goes to stderr as one line instead.
+// buttons and icon kind from the flags. Return answers with the first button;
+// Escape closes a box with only OK and does nothing to a Yes/No question, as
+// on Windows. Where no box can be shown at all (no display) the message goes
+// to stderr as one line instead.
 #include "layer.h"
 
 #include <cstdio>
@@ -30,7 +32,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     };
     static const SDL_MessageBoxButtonData yesNoButtons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
+        {0, IDNO, "No"},
     };
     const bool yesNo = (type & kButtonsMask) == MB_YESNO;
     HWND__* parent = LayerLiveWindow(owner);
@@ -44,11 +46,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.buttons = yesNo ? yesNoButtons : okButtons;
 
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    LayerBeginBoxWait();
+    const int shown = SDL_ShowMessageBox(&box, &pressed);
+    LayerEndBoxWait();
+    if (shown != 0) {
+        LayerCheckDisplay(); // a box that failed because the display went away
         std::fprintf(stderr, "%s: %s\n", box.title, box.message);
         return 0;
     }
-    // A box closed by the window manager answers like Escape.
+    // A box closed by the window manager (SDL cannot forbid that) answers No,
+    // or OK.
     if (pressed < 0) {
         pressed = yesNo ? IDNO : IDOK;
     }

@@ -1,0 +1,54 @@
+// A display that goes away under the show (the X server killed or crashed, a
+// remote session dropped). Xlib finds out inside whatever call meets the dead
+// connection and calls its I/O error handler, which must not return. Ours says
+// so in one line and ends the process at once with exit code 1: no clean-up
+// can run, since every clean-up would talk to the dead server again, and the
+// display mode went with the server.
+#include "layer.h"
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+const int kDisplayLostExitCode = 1;
+
+// The show's own process: a message box's child process, which shares the
+// handler, ends just as quietly and leaves the line to the show.
+pid_t showProcess = 0;
+
+void WriteText(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (write(STDERR_FILENO, text, length) < 0) {
+        return; // nowhere left to say it
+    }
+}
+
+int EndOnLostDisplay(Display* display) {
+    if (getpid() == showProcess) {
+        const char* name = display != nullptr ? DisplayString(display) : nullptr;
+        WriteText("tembrolis: the display ");
+        WriteText(name != nullptr ? name : "");
+        WriteText(" was lost\n");
+    }
+    _exit(kDisplayLostExitCode);
+}
+
+} // namespace
+
+void LayerWatchDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        showProcess = getpid();
+        XSetIOErrorHandler(EndOnLostDisplay);
+    }
+}
+
+void LayerCheckDisplay() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_PumpEvents(); // reads from the server, and so finds it gone
+    }
+}
