@@ -7,8 +7,8 @@
 # --bench: what scripts/bench.sh needs. Uses sudo when not root.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
-          libegl-dev)
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libgl-dev
+          libglu1-mesa-dev libegl-dev)
 windows=0
 recommends=(--no-install-recommends)
 if [[ "${1:-}" == "--windows-build" ]]; then
@@ -26,7 +26,7 @@ elif [[ "${1:-}" == "--test" ]]; then
     # The software renderer that the offscreen scene tests draw with.
     packages+=(libgl1-mesa-dri)
     # The end-to-end tests' X probe, and the launcher check.
-    packages+=(libx11-dev libxss-dev libxfixes-dev desktop-file-utils)
+    packages+=(libx11-dev libxss-dev libxfixes-dev libxtst-dev desktop-file-utils)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--bench" ]]; then

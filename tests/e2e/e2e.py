@@ -59,6 +59,7 @@ class Fixture:
 
     def screen(self, width, height, depth=24, window_manager=False):
         xvfb, self.display = sd.start_xvfb(width, height, depth)
+        self.xvfb = xvfb
         self.processes.append(xvfb)
         if window_manager:
             self.processes.append(sd.start_window_manager(self.display))
@@ -83,12 +84,20 @@ class Fixture:
 
     def counters(self):
         """(frames drawn, bytes on the heap) as the preloaded pacer counts them."""
+        return self.pacer_words()[:2]
+
+    def pacer_words(self):
+        """Frames, heap bytes and the cube's last X and Y spin steps."""
         try:
             with open(self.counter_path, "rb") as counter:
-                data = counter.read(16)
+                data = counter.read(32)
         except FileNotFoundError:
-            return 0, 0
-        return struct.unpack("<QQ", data) if len(data) == 16 else (0, 0)
+            return 0, 0, 0.0, 0.0
+        return struct.unpack("<QQdd", data) if len(data) == 32 else (0, 0, 0.0, 0.0)
+
+    def spin_speeds(self):
+        """The degrees the cube turned about X and Y on its last frame."""
+        return self.pacer_words()[2:]
 
     def frames(self):
         return self.counters()[0]
@@ -652,6 +661,123 @@ def case_install(fx):
     fx.quit_with_escape(window)
 
 
+# How long the show may take to end once its display has gone or a terminate
+# request came during a message box. It ends at once; this only bounds a hang.
+PROMPT_END_S = 3
+# Half of one arrow key's step per frame: a spin speed that moves by less
+# between two readings did not change at all (the angles are single precision).
+SPIN_STEADY_TOLERANCE = 0.005
+
+
+def expect_steady_spin(fx, after):
+    """No arrow key is held: the cube turns by the same angle on every frame."""
+    fx.wait_frames(fx.frames() + 20)
+    first = fx.spin_speeds()
+    fx.wait_frames(fx.frames() + 50)
+    second = fx.spin_speeds()
+    print("spin %s: %.4f, %.4f degrees a frame, 50 frames later %.4f, %.4f"
+          % (after, first[0], first[1], second[0], second[1]))
+    for axis, before, later in zip("XY", first, second):
+        check(abs(later - before) < SPIN_STEADY_TOLERANCE,
+              "%s the spin about %s keeps changing (%.4f, then %.4f degrees a frame): an "
+              "arrow key is still held" % (after, axis, before, later))
+    return first
+
+
+def start_cube(fx):
+    """The show on a 640 x 480 screen, switched to the cube, its frames and spin
+    counted; returns its window."""
+    write_flat_pictures(fx.workdir)
+    fx.screen(640, 480)
+    window = sd.find_show_window(fx.display, fx.start(count_frames=True))
+    sd.press(fx.display, window, "space", hold_s=0.2)
+    fx.wait_frames(fx.frames() + 5)
+    return window
+
+
+def case_key_burst(fx):
+    """A stall, then a burst of 40,002 key events in one go (the show stopped
+    with SIGSTOP while Up goes down, 20,000 taps of Left and Right follow and Up
+    goes up; then SIGCONT): every one arrives, so afterwards no arrow is held
+    and the spin speeds are steady, and one Esc ends the show with 0."""
+    window = start_cube(fx)
+    sd.focus(fx.display, window)
+    os.kill(fx.show.pid, signal.SIGSTOP)
+    try:
+        fx.probe("burst", "Up", "20000", "Left", "Right")
+    finally:
+        os.kill(fx.show.pid, signal.SIGCONT)
+    expect_steady_spin(fx, "after the burst")
+    fx.quit_with_escape(window)
+
+
+def case_release_with_alt(fx):
+    """Up down, Alt down, Up up, Alt up: Up's release comes as a system key
+    (Alt is held), and it still releases Up: the spin speed is steady
+    afterwards."""
+    window = start_cube(fx)
+    sd.focus(fx.display, window)
+    sd.x_tool(fx.display, ["xdotool", "keydown", "Up", "sleep", "0.3", "keydown", "alt",
+                           "sleep", "0.1", "keyup", "Up", "sleep", "0.1", "keyup", "alt"])
+    speed_x, _ = expect_steady_spin(fx, "after Up was released with Alt held")
+    check(speed_x < 0.4 - SPIN_STEADY_TOLERANCE,
+          "holding Up did not slow the spin about X (%.4f degrees a frame)" % speed_x)
+    fx.quit_with_escape(window)
+
+
+def open_until(fx, state):
+    """Starts the show and brings it to a state: 'fullscreen' on a 640 x 480
+    screen, 'question' (the fullscreen question up) or 'windowed' (answered
+    Yes) on 1024 x 768."""
+    write_flat_pictures(fx.workdir)
+    if state == "fullscreen":
+        fx.screen(640, 480)
+        sd.find_show_window(fx.display, fx.start())
+        return
+    fx.screen(1024, 768)
+    show = fx.start()
+    if state == "question":
+        sd.find_message_box(fx.display, QUESTION_CAPTION)
+    else:
+        answer_question(fx, "Return")
+        sd.find_show_window(fx.display, show)
+
+
+def display_lost_case(state):
+    def case(fx):
+        open_until(fx, state)
+        time.sleep(0.3)
+        check(fx.show.poll() is None, "the show ended before its display went away")
+        sd.stop_process(fx.xvfb)  # SIGKILL: the X server dies
+        fx.expect_exit(1, timeout=PROMPT_END_S, what="the show without its display")
+        _, err = fx.show.communicate(timeout=5)
+        lines = err.decode(errors="replace").splitlines()
+        check(len(lines) == 1 and "display" in lines[0] and "lost" in lines[0],
+              "the show did not say in one line that the display was lost: %r" % lines[:5])
+    case.__doc__ = ("The X server is killed under the show (%s): it ends at once (no "
+                    "spinning) with exit code 1 and one line on stderr." % state)
+    return case
+
+
+def question_signal_case(signum):
+    def case(fx):
+        open_until(fx, "question")
+        os.kill(fx.show.pid, signum)
+        fx.expect_exit(DECLINED_EXIT_CODE, timeout=PROMPT_END_S,
+                       what="the show after %s at the question" % signal.Signals(signum).name)
+        deadline = time.monotonic() + 10
+        while QUESTION_CAPTION in sd.window_captions(fx.display):
+            check(time.monotonic() < deadline, "the question stayed after the show ended")
+            time.sleep(0.1)
+        check(ERROR_CAPTION not in sd.window_captions(fx.display),
+              "a further box came after %s" % signal.Signals(signum).name)
+        fx.expect_mode_unchanged()
+    case.__doc__ = ("%s while the fullscreen question is up: the show ends at once with "
+                    "exit code 1, the box goes and no other comes; the mode is as before."
+                    % signal.Signals(signum).name)
+    return case
+
+
 CASES = {
     "start": case_start,
     "fullscreen": case_fullscreen,
@@ -669,6 +795,13 @@ CASES = {
     "screensaver": case_screensaver,
     "long_run": case_long_run,
     "install": case_install,
+    "key_burst": case_key_burst,
+    "release_with_alt": case_release_with_alt,
+    "display_lost_fullscreen": display_lost_case("fullscreen"),
+    "display_lost_windowed": display_lost_case("windowed"),
+    "display_lost_question": display_lost_case("question"),
+    "sigterm_question": question_signal_case(signal.SIGTERM),
+    "sigint_question": question_signal_case(signal.SIGINT),
 }
 for _picture in PICTURES:
     for _damage in ("missing", "garbage", "truncated"):

@@ -1,10 +1,12 @@
 // Small X queries for the end-to-end tests that the stock X tools cannot answer:
 // the MIT-SCREEN-SAVER state, whether the pointer's cursor is invisible, the
-// outer (frame) geometry of a window, the screen size, and a window manager's
-// close request. Prints one line and exits 0, or exits 1 on failure.
+// outer (frame) geometry of a window, the screen size, a window manager's
+// close request, and a burst of key taps faster than xdotool sends them.
+// Prints one line and exits 0, or exits 1 on failure.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -122,11 +124,37 @@ int SendCloseRequest(Display* display, Window window) {
     return 0;
 }
 
+// Through XTEST, to whatever has the focus, as fast as the server takes them:
+// `held` goes down, then `taps` taps alternate between `first` and `second`
+// (alternating, so that no release is mistaken for auto-repeat), then `held`
+// goes up.
+int SendKeyBurst(Display* display, const char* held, int taps, const char* first,
+                 const char* second) {
+    const KeyCode heldCode = XKeysymToKeycode(display, XStringToKeysym(held));
+    const KeyCode tapCodes[] = {XKeysymToKeycode(display, XStringToKeysym(first)),
+                                XKeysymToKeycode(display, XStringToKeysym(second))};
+    int dummy = 0;
+    if (heldCode == 0 || tapCodes[0] == 0 || tapCodes[1] == 0 || taps < 0 ||
+        !XTestQueryExtension(display, &dummy, &dummy, &dummy, &dummy)) {
+        return 1;
+    }
+    XTestFakeKeyEvent(display, heldCode, True, CurrentTime);
+    for (int tap = 0; tap < taps; ++tap) {
+        XTestFakeKeyEvent(display, tapCodes[tap % 2], True, CurrentTime);
+        XTestFakeKeyEvent(display, tapCodes[tap % 2], False, CurrentTime);
+    }
+    XTestFakeKeyEvent(display, heldCode, False, CurrentTime);
+    XSync(display, False);
+    std::printf("sent %d key events\n", 2 * taps + 2);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: x_probe saver|cursor|screen|frame WIN|close WIN\n");
+        std::fprintf(stderr, "usage: x_probe saver|cursor|screen|frame WIN|close WIN|"
+                             "burst HELD TAPS KEY1 KEY2\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -147,6 +175,8 @@ int main(int argc, char** argv) {
         result = PrintFrameGeometry(display, window);
     } else if (std::strcmp(command, "close") == 0 && window != 0) {
         result = SendCloseRequest(display, window);
+    } else if (std::strcmp(command, "burst") == 0 && argc == 6) {
+        result = SendKeyBurst(display, argv[2], std::atoi(argv[3]), argv[4], argv[5]);
     }
     XCloseDisplay(display);
     return result;
