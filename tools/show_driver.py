@@ -75,8 +75,8 @@ def start_window_manager(display):
 
 def stop_process(process):
     """Ends a process started here together with everything in its process
-    group (the show's message boxes run in a forked child). SIGKILL, because a
-    process blocked in a message box ignores SIGTERM."""
+    group (the show's message boxes run in a forked child). SIGKILL, so that
+    nothing a process does on the way out can hold the case up."""
     if process is None or process.returncode is not None:
         return
     try:
@@ -213,6 +213,44 @@ def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
     for key in keys:
         chain += ["keydown", key, "sleep", str(hold_s), "keyup", key, "sleep", str(gap_s)]
     x_tool(display, ["xdotool"] + chain)
+
+
+def box_buttons(display, box):
+    """The centres of a message box's buttons, left to right. SDL draws them as
+    lighter rectangles in the lower half of the box: the row there that
+    crosses the most of them runs through all."""
+    x, y, width, height = window_geometry(display, box)
+    image = screenshot(display)
+    screen_width, _, pixels = image
+
+    def brightness(column, row):
+        i = (row * screen_width + column) * 3
+        return (pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3
+
+    background = brightness(x + 1, y + height - 2)
+    best = []
+    for row in range(y + height - 2, y + height // 2, -1):
+        runs = []
+        start = None
+        for column in range(x, x + width + 1):
+            light = column < x + width and brightness(column, row) > background + 20
+            if light and start is None:
+                start = column
+            elif not light and start is not None:
+                if column - start >= 20:  # a button, not a speck of text
+                    runs.append(((start + column - 1) // 2, row))
+                start = None
+        if len(runs) > len(best):
+            best = runs
+    if not best:
+        raise DriverError("no buttons in the box %s" % box)
+    return best
+
+
+def click_box_button(display, box, index):
+    """Clicks a message box's button (0 is the leftmost) with the pointer."""
+    column, row = box_buttons(display, box)[index]
+    x_tool(display, ["xdotool", "mousemove", "--sync", str(column), str(row), "click", "1"])
 
 
 # ---------------------------------------------------------------- pictures

@@ -306,11 +306,16 @@ def case_windowed_yes(fx):
 
 
 def case_windowed_no(fx):
-    """No 640 x 480 mode, answered No: "Program Will Now Close." and exit 1."""
+    """No 640 x 480 mode, answered No: "Program Will Now Close." and exit 1.
+    Escape does nothing to the question, as on Windows; the No button answers."""
     write_flat_pictures(fx)
     fx.screen(1024, 768)
     fx.start()
     answer_question(fx, "Escape")
+    question = sd.find_message_box(fx.display, QUESTION_CAPTION)
+    check(ERROR_CAPTION not in sd.window_captions(fx.display),
+          "Escape answered the question")
+    sd.click_box_button(fx.display, question, 1)
     box = sd.find_message_box(fx.display, ERROR_CAPTION)
     check(sd.TITLE not in sd.window_captions(fx.display),
           "a show window exists although the user said No")
@@ -687,7 +692,7 @@ def expect_steady_spin(fx, after):
 def start_cube(fx):
     """The show on a 640 x 480 screen, switched to the cube, its frames and spin
     counted; returns its window."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.screen(640, 480)
     window = sd.find_show_window(fx.display, fx.start(count_frames=True))
     sd.press(fx.display, window, "space", hold_s=0.2)
@@ -729,7 +734,7 @@ def open_until(fx, state):
     """Starts the show and brings it to a state: 'fullscreen' on a 640 x 480
     screen, 'question' (the fullscreen question up) or 'windowed' (answered
     Yes) on 1024 x 768."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     if state == "fullscreen":
         fx.screen(640, 480)
         sd.find_show_window(fx.display, fx.start())
