@@ -37,9 +37,9 @@ std::uint8_t NearestLevel(std::uint32_t value, std::uint32_t max) {
 const std::uint8_t kLevelOfOneStep[11] = {0, 255, 85, 36, 17, 8, 4, 2, 1, 0, 0};
 const std::uint8_t kLevelBelowWhite[11] = {0, 0, 170, 219, 238, 247, 251, 253, 254, 255, 255};
 
-Colour PaletteColour(int i) {
-    return Colour{static_cast<std::uint8_t>(i * 37 + 20), static_cast<std::uint8_t>(255 - i * 23),
-                  static_cast<std::uint8_t>((i * 91) ^ 0x5A)};
+Rgb PaletteColour(int i) {
+    return Rgb{static_cast<std::uint8_t>(i * 37 + 20), static_cast<std::uint8_t>(255 - i * 23),
+               static_cast<std::uint8_t>((i * 91) ^ 0x5A)};
 }
 
 VariantFixture Start(const std::string& name, int width, int height) {
@@ -47,7 +47,7 @@ VariantFixture Start(const std::string& name, int width, int height) {
     fixture.name = name;
     fixture.width = width;
     fixture.height = height;
-    fixture.expected.assign(static_cast<std::size_t>(width) * height, Colour{0, 0, 0});
+    fixture.expected.assign(static_cast<std::size_t>(width) * height, Rgb{0, 0, 0});
     fixture.ourChoice.assign(static_cast<std::size_t>(width) * height, false);
     for (int& bits : fixture.channelBits) {
         bits = 8;
@@ -102,9 +102,9 @@ VariantFixture TrueColourFixture(const std::string& name, std::uint32_t headerSi
     std::vector<std::uint32_t> values;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Colour c{static_cast<std::uint8_t>(x * 50 + y * 3),
-                           static_cast<std::uint8_t>(255 - y * 40 - x),
-                           static_cast<std::uint8_t>(x * y * 17 + 9)};
+            const Rgb c{static_cast<std::uint8_t>(x * 50 + y * 3),
+                        static_cast<std::uint8_t>(255 - y * 40 - x),
+                        static_cast<std::uint8_t>(x * y * 17 + 9)};
             fixture.expected[static_cast<std::size_t>(y) * width + x] = c;
             values.push_back(static_cast<std::uint32_t>(c.red) << 16 |
                              static_cast<std::uint32_t>(c.green) << 8 | c.blue);
@@ -161,8 +161,7 @@ VariantFixture MaskedFixture(const std::string& name, std::uint32_t headerSize, 
                 }
                 word |= v << ChannelShift(masks[c]);
             }
-            fixture.expected[static_cast<std::size_t>(y) * width + x] =
-                Colour{out[0], out[1], out[2]};
+            fixture.expected[static_cast<std::size_t>(y) * width + x] = Rgb{out[0], out[1], out[2]};
             values.push_back(word);
         }
     }

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
-// The colour the variants are described in: the writer's.
-using Colour = Rgb;
-
 // One variant picture and what decoding it must give.
 struct VariantFixture {
     std::string name;
     std::vector<std::uint8_t> file;
     int width;
     int height;
-    std::vector<Colour> expected; // top row first
+    std::vector<Rgb> expected; // top row first
     // Pixels whose colour the format leaves open and we define (black): RLE
     // pixels no run reaches, indices past a short palette.
     std::vector<bool> ourChoice;

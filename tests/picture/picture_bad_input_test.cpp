@@ -45,7 +45,7 @@ std::vector<std::uint8_t> Good8() {
     layout.width = 4;
     layout.height = 2;
     layout.bitCount = 8;
-    layout.palette.assign(256, Colour{1, 2, 3});
+    layout.palette.assign(256, Rgb{1, 2, 3});
     layout.pixelData.assign(8, 7);
     return WriteBmp(layout);
 }
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> GoodRle8() {
     layout.height = 2;
     layout.bitCount = 8;
     layout.compression = 1;
-    layout.palette.assign(256, Colour{1, 2, 3});
+    layout.palette.assign(256, Rgb{1, 2, 3});
     layout.pixelData = {4, 9, 0, 0, 4, 9, 0, 0, 0, 1};
     return WriteBmp(layout);
 }

@@ -35,8 +35,8 @@ TEST_P(VariantDecode, GivesThePixelsWritten) {
     int wrong = 0;
     for (int y = 0; y < fixture.height && wrong < 5; ++y) {
         for (int x = 0; x < fixture.width && wrong < 5; ++x) {
-            const Colour want = fixture.expected[static_cast<std::size_t>(y) * fixture.width + x];
-            const Colour got = DecodedPixel(*picture, x, y);
+            const Rgb want = fixture.expected[static_cast<std::size_t>(y) * fixture.width + x];
+            const Rgb got = DecodedPixel(*picture, x, y);
             if (got.red != want.red || got.green != want.green || got.blue != want.blue) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << " from top): got " << +got.red
                               << "," << +got.green << "," << +got.blue << " want " << +want.red
@@ -70,7 +70,7 @@ TEST(PictureCap, AllowsTwoTo25PixelsAndNoMore) {
         layout.width = 8192;
         layout.height = rows;
         layout.bitCount = 1;
-        layout.palette = {Colour{0, 0, 0}, Colour{255, 255, 255}};
+        layout.palette = {Rgb{0, 0, 0}, Rgb{255, 255, 255}};
         layout.pixelData.assign(static_cast<std::size_t>(8192 / 8) * rows, 0x80);
         const std::vector<std::uint8_t> file = WriteBmp(layout);
         Picture* picture = DecodePicture(file.data(), file.size());
@@ -103,7 +103,7 @@ TEST(BuildWriter, RoundTripsThroughTheDecoder) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const Rgb& want = pixels[static_cast<std::size_t>(y) * width + x];
-                const Colour got = DecodedPixel(*picture, x, y);
+                const Rgb got = DecodedPixel(*picture, x, y);
                 EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
                     << x << ", " << y;
             }

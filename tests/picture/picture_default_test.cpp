@@ -32,7 +32,7 @@ TEST(DefaultPictures, LoadWithTheShapesTheShowNeeds) {
     int brightest = 0;
     for (int y = 0; y < glow->height; ++y) {
         for (int x = 0; x < glow->width; ++x) {
-            const Colour c = DecodedPixel(*glow, x, y);
+            const Rgb c = DecodedPixel(*glow, x, y);
             const bool border = x == 0 || y == 0 || x == glow->width - 1 || y == glow->height - 1;
             if (border) {
                 EXPECT_EQ(c.red + c.green + c.blue, 0) << "glow border at " << x << ", " << y;
@@ -40,7 +40,7 @@ TEST(DefaultPictures, LoadWithTheShapesTheShowNeeds) {
             brightest = std::max(brightest, c.red + c.green + c.blue);
         }
     }
-    const Colour middle = DecodedPixel(*glow, glow->width / 2, glow->height / 2);
+    const Rgb middle = DecodedPixel(*glow, glow->width / 2, glow->height / 2);
     EXPECT_EQ(middle.red + middle.green + middle.blue, brightest);
     EXPECT_GT(brightest, 600);
     FreePicture(glow);

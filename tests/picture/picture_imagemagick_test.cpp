@@ -79,7 +79,7 @@ TEST_P(ImageMagickAgrees, OnEveryDefinedPixel) {
             if (fixture.ourChoice[at]) {
                 continue;
             }
-            const Colour ours = DecodedPixel(*picture, x, y);
+            const Rgb ours = DecodedPixel(*picture, x, y);
             const int mine[3] = {ours.red, ours.green, ours.blue};
             for (int c = 0; c < 3; ++c) {
                 if (!Agrees(mine[c], theirs[at * 3 + c], fixture.channelBits[c])) {

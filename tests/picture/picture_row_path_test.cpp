@@ -114,7 +114,7 @@ TEST_P(RowKernelPaths, DecodeWidePictures) {
                 for (int y = 0; y < height; ++y) {
                     for (int x = 0; x < width; ++x) {
                         const std::uint32_t want = values[static_cast<std::size_t>(y) * width + x];
-                        const Colour got = DecodedPixel(*picture, x, y);
+                        const Rgb got = DecodedPixel(*picture, x, y);
                         ASSERT_EQ(got.red, want >> 16 & 0xFF) << x << ", " << y;
                         ASSERT_EQ(got.green, want >> 8 & 0xFF) << x << ", " << y;
                         ASSERT_EQ(got.blue, want & 0xFF) << x << ", " << y;

@@ -14,10 +14,10 @@ inline std::size_t DecodedRowBytes(const Picture& picture) {
     return (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
 }
 
-inline Colour DecodedPixel(const Picture& picture, int x, int yFromTop) {
+inline Rgb DecodedPixel(const Picture& picture, int x, int yFromTop) {
     const std::size_t row = static_cast<std::size_t>(picture.height - 1 - yFromTop);
     const unsigned char* p = picture.pixels + row * DecodedRowBytes(picture) + x * 3;
-    return Colour{p[0], p[1], p[2]};
+    return Rgb{p[0], p[1], p[2]};
 }
 
 inline void Patch(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value, int bytes) {
