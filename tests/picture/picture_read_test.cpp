@@ -119,9 +119,9 @@ std::vector<std::vector<std::uint8_t>> LargePictures() {
         std::vector<std::uint32_t> packed = values;
         if (bitCount == 8) {
             for (int i = 0; i < 256; ++i) {
-                layout.palette.push_back(Colour{static_cast<std::uint8_t>(i),
-                                                static_cast<std::uint8_t>(255 - i),
-                                                static_cast<std::uint8_t>(i * 7)});
+                layout.palette.push_back(Rgb{static_cast<std::uint8_t>(i),
+                                             static_cast<std::uint8_t>(255 - i),
+                                             static_cast<std::uint8_t>(i * 7)});
             }
             for (std::uint32_t& value : packed) {
                 value &= 0xFF;
@@ -137,7 +137,7 @@ std::vector<std::vector<std::uint8_t>> LargePictures() {
     rle.bitCount = 8;
     rle.compression = 1;
     for (int i = 0; i < 256; ++i) {
-        rle.palette.push_back(Colour{static_cast<std::uint8_t>(i * 3), 9, 200});
+        rle.palette.push_back(Rgb{static_cast<std::uint8_t>(i * 3), 9, 200});
     }
     for (int y = 0; y < rle.height; ++y) {
         for (int x = 0; x < rle.width;) {
