@@ -764,11 +764,11 @@ def display_lost_case(state):
     return case
 
 
-def question_signal_case(signum):
+def question_signal_case(signum, expected_code):
     def case(fx):
         open_until(fx, "question")
         os.kill(fx.show.pid, signum)
-        fx.expect_exit(DECLINED_EXIT_CODE, timeout=PROMPT_END_S,
+        fx.expect_exit(expected_code, timeout=PROMPT_END_S,
                        what="the show after %s at the question" % signal.Signals(signum).name)
         deadline = time.monotonic() + 10
         while QUESTION_CAPTION in sd.window_captions(fx.display):
@@ -777,9 +777,9 @@ def question_signal_case(signum):
         check(ERROR_CAPTION not in sd.window_captions(fx.display),
               "a further box came after %s" % signal.Signals(signum).name)
         fx.expect_mode_unchanged()
-    case.__doc__ = ("%s while the fullscreen question is up: the show ends at once with "
-                    "exit code 1, the box goes and no other comes; the mode is as before."
-                    % signal.Signals(signum).name)
+    case.__doc__ = ("%s while the fullscreen question is up: the show ends at once (exit "
+                    "code %d), the box goes with it and no other comes; the mode is as before."
+                    % (signal.Signals(signum).name, expected_code))
     return case
 
 
@@ -805,8 +805,9 @@ CASES = {
     "display_lost_fullscreen": display_lost_case("fullscreen"),
     "display_lost_windowed": display_lost_case("windowed"),
     "display_lost_question": display_lost_case("question"),
-    "sigterm_question": question_signal_case(signal.SIGTERM),
-    "sigint_question": question_signal_case(signal.SIGINT),
+    "sigterm_question": question_signal_case(signal.SIGTERM, DECLINED_EXIT_CODE),
+    "sigint_question": question_signal_case(signal.SIGINT, DECLINED_EXIT_CODE),
+    "sigkill_question": question_signal_case(signal.SIGKILL, -signal.SIGKILL),
 }
 for _picture in PICTURES:
     for _damage in ("missing", "garbage", "truncated"):
