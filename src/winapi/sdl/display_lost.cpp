@@ -2,8 +2,9 @@
 // remote session dropped). Xlib finds out inside whatever call meets the dead
 // connection and calls its I/O error handler, which must not return. Ours says
 // so in one line and ends the process at once with exit code 1: no clean-up
-// can run, since every clean-up would talk to the dead server again, and the
-// display mode went with the server.
+// can run, since every clean-up would talk to the dead connection again (SDL's
+// own then loops for ever), and nothing, the display mode included, can be put
+// back through it.
 #include "layer.h"
 
 #include <X11/Xlib.h>
