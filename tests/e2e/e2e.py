@@ -674,9 +674,10 @@ PROMPT_END_S = 3
 SPIN_STEADY_TOLERANCE = 0.005
 
 
-def expect_steady_spin(fx, after):
-    """No arrow key is held: the cube turns by the same angle on every frame."""
-    fx.wait_frames(fx.frames() + 20)
+def expect_steady_spin(fx, after, settle_timeout=30):
+    """No arrow key is held: the cube turns by the same angle on every frame.
+    The first frames may wait until the show has taken its queued messages."""
+    fx.wait_frames(fx.frames() + 20, timeout=settle_timeout)
     first = fx.spin_speeds()
     fx.wait_frames(fx.frames() + 50)
     second = fx.spin_speeds()
@@ -700,19 +701,27 @@ def start_cube(fx):
     return window
 
 
+# Taps in the burst after a stall: 20,002 key events, forty times the queue the
+# show once had. SDL's X reader takes time that grows with the square of a
+# burst (it looks through every queued event for each release), about 3 s for
+# this one on an idle machine and several times that under load.
+BURST_TAPS = 10000
+BURST_SETTLE_S = 100
+
+
 def case_key_burst(fx):
-    """A stall, then a burst of 40,002 key events in one go (the show stopped
-    with SIGSTOP while Up goes down, 20,000 taps of Left and Right follow and Up
-    goes up; then SIGCONT): every one arrives, so afterwards no arrow is held
-    and the spin speeds are steady, and one Esc ends the show with 0."""
+    """A stall, then a burst of key events in one go (the show stopped with
+    SIGSTOP while Up goes down, thousands of taps of Left and Right follow and
+    Up goes up; then SIGCONT): every one arrives, so afterwards no arrow is
+    held and the spin speeds are steady, and one Esc ends the show with 0."""
     window = start_cube(fx)
     sd.focus(fx.display, window)
     os.kill(fx.show.pid, signal.SIGSTOP)
     try:
-        fx.probe("burst", "Up", "20000", "Left", "Right")
+        fx.probe("burst", "Up", str(BURST_TAPS), "Left", "Right")
     finally:
         os.kill(fx.show.pid, signal.SIGCONT)
-    expect_steady_spin(fx, "after the burst")
+    expect_steady_spin(fx, "after the burst", settle_timeout=BURST_SETTLE_S)
     fx.quit_with_escape(window)
 
 
