@@ -1,0 +1,172 @@
+// A timestamp shim for the start-up bench, loaded with LD_PRELOAD. It stands
+// between a program and the SDL, GL and C library calls that mark the stages of
+// a start, forwards each call unchanged and notes CLOCK_MONOTONIC when a stage
+// ends. At the first return of SDL_GL_SwapWindow it writes the stamps, one
+// "stage nanoseconds" line each, to the file named by TEMBROLIS_STAGE_LOG.
+//
+// Stages and where each one ends:
+//   main          entering main (process loaded, libraries linked)
+//   sdl-init      return of the first SDL_Init or SDL_InitSubSystem
+//   window        return of the latest SDL_CreateWindow before the first show
+//   context       return of the first SDL_GL_CreateContext
+//   show          return of the first SDL_ShowWindow
+//   pictures      entering the first glGenTextures (every picture read by then)
+//   textures      return of the latest glTexImage2D before the first present
+//   first-frame   entering the first SDL_GL_SwapWindow (the frame's GL calls made)
+//   first-present return of the first SDL_GL_SwapWindow
+// A stage that a program never reaches is left out.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <dlfcn.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+enum Stage {
+    kMain,
+    kSdlInit,
+    kWindow,
+    kContext,
+    kShow,
+    kPictures,
+    kTextures,
+    kFirstFrame,
+    kFirstPresent,
+    kStageCount
+};
+
+const char* const kStageNames[kStageCount] = {"main",     "sdl-init",    "window",
+                                              "context",  "show",        "pictures",
+                                              "textures", "first-frame", "first-present"};
+
+std::int64_t stamps[kStageCount]; // 0 while a stage has not ended
+bool written = false;
+
+std::int64_t NowNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void MarkFirst(Stage stage) {
+    if (stamps[stage] == 0) {
+        stamps[stage] = NowNs();
+    }
+}
+
+// For stages that end at the latest of several calls, up to a later stage.
+void MarkLatestBefore(Stage stage, Stage before) {
+    if (stamps[before] == 0) {
+        stamps[stage] = NowNs();
+    }
+}
+
+void WriteStamps() {
+    written = true;
+    const char* path = std::getenv("TEMBROLIS_STAGE_LOG");
+    if (path == nullptr) {
+        return;
+    }
+    std::FILE* log = std::fopen(path, "w");
+    if (log == nullptr) {
+        return;
+    }
+    for (int stage = 0; stage < kStageCount; ++stage) {
+        if (stamps[stage] != 0) {
+            std::fprintf(log, "%s %lld\n", kStageNames[stage],
+                         static_cast<long long>(stamps[stage]));
+        }
+    }
+    std::fclose(log);
+}
+
+// The next definition of `name` after this library: the one the program would
+// have called.
+template <typename Function> Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+typedef int (*MainFunction)(int, char**, char**);
+MainFunction realMain = nullptr;
+
+int MarkedMain(int argc, char** argv, char** environment) {
+    MarkFirst(kMain);
+    return realMain(argc, argv, environment);
+}
+
+} // namespace
+
+extern "C" {
+
+// glibc's entry into main: the shim puts itself between it and main.
+__attribute__((visibility("default"))) int __libc_start_main(MainFunction main, int argc,
+                                                             char** argv, void (*init)(),
+                                                             void (*fini)(), void (*runtimeFini)(),
+                                                             void* stackEnd) {
+    typedef int (*StartFunction)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(),
+                                 void*);
+    realMain = main;
+    return Next<StartFunction>("__libc_start_main")(MarkedMain, argc, argv, init, fini, runtimeFini,
+                                                    stackEnd);
+}
+
+__attribute__((visibility("default"))) int SDL_Init(Uint32 flags) {
+    const int result = Next<int (*)(Uint32)>("SDL_Init")(flags);
+    MarkFirst(kSdlInit);
+    return result;
+}
+
+__attribute__((visibility("default"))) int SDL_InitSubSystem(Uint32 flags) {
+    const int result = Next<int (*)(Uint32)>("SDL_InitSubSystem")(flags);
+    MarkFirst(kSdlInit);
+    return result;
+}
+
+__attribute__((visibility("default"))) SDL_Window* SDL_CreateWindow(const char* title, int x, int y,
+                                                                    int w, int h, Uint32 flags) {
+    typedef SDL_Window* (*CreateFunction)(const char*, int, int, int, int, Uint32);
+    SDL_Window* window = Next<CreateFunction>("SDL_CreateWindow")(title, x, y, w, h, flags);
+    MarkLatestBefore(kWindow, kShow);
+    return window;
+}
+
+__attribute__((visibility("default"))) SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
+    SDL_GLContext context = Next<SDL_GLContext (*)(SDL_Window*)>("SDL_GL_CreateContext")(window);
+    MarkFirst(kContext);
+    return context;
+}
+
+__attribute__((visibility("default"))) void SDL_ShowWindow(SDL_Window* window) {
+    Next<void (*)(SDL_Window*)>("SDL_ShowWindow")(window);
+    MarkFirst(kShow);
+}
+
+__attribute__((visibility("default"))) void glGenTextures(GLsizei count, GLuint* names) {
+    MarkFirst(kPictures);
+    Next<void (*)(GLsizei, GLuint*)>("glGenTextures")(count, names);
+}
+
+__attribute__((visibility("default"))) void
+glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+             GLint border, GLenum format, GLenum type, const void* pixels) {
+    typedef void (*TexImageFunction)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                     const void*);
+    Next<TexImageFunction>("glTexImage2D")(target, level, internalFormat, width, height, border,
+                                           format, type, pixels);
+    MarkLatestBefore(kTextures, kFirstFrame);
+}
+
+__attribute__((visibility("default"))) void SDL_GL_SwapWindow(SDL_Window* window) {
+    MarkFirst(kFirstFrame);
+    Next<void (*)(SDL_Window*)>("SDL_GL_SwapWindow")(window);
+    MarkFirst(kFirstPresent);
+    if (!written) {
+        WriteStamps();
+    }
+}
+
+} // extern "C"
