@@ -8,9 +8,10 @@ frame come from callgrind; the decoding race and its peak memory from
 decode_bench.
 
 Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
-                  [--threads N] [--only PART[,PART]]
-PART is one of: frames, start, instructions, decode; and poll (not in the
-default run), which prices SDL's event check per frame.
+                  [--threads N] [--cores N|LIST] [--only PART[,PART]]
+PART is one of: frames, frames2 (the frame race on two cores), start,
+instructions, decode; and poll (not in the default run), which prices SDL's
+event check per frame.
 """
 import argparse
 import json
@@ -27,6 +28,8 @@ import time
 # The X driving (servers, windows, key presses) is the show driver's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools"))
 import show_driver as sd  # noqa: E402
+
+import start_race  # noqa: E402
 
 SHIM = "libtembrolis_swap_counter.so"
 
@@ -123,17 +126,26 @@ class Runner:
             stop(process)
         return (frames1 - frames0) / ((last1 - last0) / 1e9)
 
-    def first_frame_ms(self, command):
-        """Milliseconds from just before exec to the first present."""
+    def first_present_ns(self, command, extra_env, done):
+        """Starts `command` (a full path) with `extra_env` added, waits for its
+        first present and then for done() (bounded), and ends it. Returns
+        (CLOCK_MONOTONIC just before exec, that of the first present)."""
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+        env = dict(self.env, **extra_env)
         before = time.monotonic_ns()
-        process = self.start(command)
+        process = subprocess.Popen(command, cwd=self.bin_dir, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if not wait_for_frames(self.log, 1, process):
                 raise RuntimeError(f"{command} presented no frame")
             first = read_log(self.log)[1]
+            end = time.monotonic() + 5
+            while not done() and time.monotonic() < end and process.poll() is None:
+                time.sleep(0.002)
         finally:
             stop(process)
-        return (first - before) / 1e6
+        return before, first
 
 
 def median(values):
@@ -238,25 +250,6 @@ def bench_clear(runner, rounds, seconds):
             for _ in range(rounds)]
 
 
-def bench_start(runner, rounds):
-    """Exec to first present: the real program against a bare SDL GL window that
-    presents one cleared frame (the goal), and the reference loop's first scene
-    frame, which splits the difference into the scene's first GL work and the
-    shell's. Each round runs the three in turn, the order turned every round."""
-    commands = [("real", ["tembrolis"]), ("bare", ["reference_loop", "first"]),
-                ("scene", ["reference_loop", "fountain"])]
-    times = {name: [] for name, _ in commands}
-    for round_index in range(rounds):
-        order = commands if round_index % 2 == 0 else list(reversed(commands))
-        for name, command in order:
-            times[name].append(runner.first_frame_ms(command))
-        print(f"  start round {round_index + 1}: " +
-              "  ".join(f"{name} {times[name][-1]:6.1f} ms" for name, _ in commands),
-              file=sys.stderr)
-    ratio = median([real / bare for real, bare in zip(times["real"], times["bare"])])
-    return times, ratio
-
-
 def own_instructions(out_file, own_object):
     """Self cost in Ir of every function of `own_object`, summed, and the top ones."""
     listing = subprocess.run(
@@ -356,6 +349,41 @@ def bench_decode(bin_dir, repetitions):
     return times, peaks
 
 
+# ---------------------------------------------------------------- cores
+
+
+def parse_cores(text):
+    """The CPUs that `--cores` names: a count (the highest-numbered CPUs this
+    process may use, away from the low numbers most jobs land on) or a list
+    like 10-14 or 0,1."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if text.isdigit():
+        count = int(text)
+        if not 0 < count <= len(allowed):
+            raise SystemExit(f"--cores {text}: this process may use {len(allowed)} CPUs")
+        return allowed[-count:]
+    cores = []
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cores += range(int(first), int(last or first) + 1)
+    return cores
+
+
+class PinnedTo:
+    """Runs a block with this process (and so every program it starts) on
+    `cores`, then puts the old set back."""
+
+    def __init__(self, cores):
+        self.cores = cores
+
+    def __enter__(self):
+        self.previous = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, self.cores)
+
+    def __exit__(self, *_):
+        os.sched_setaffinity(0, self.previous)
+
+
 # ---------------------------------------------------------------- main
 
 
@@ -367,18 +395,30 @@ def main():
     parser.add_argument("--slices", type=int, default=10)
     parser.add_argument("--pairs", type=int, default=16,
                         help="fresh process pairs per frame race (the ratios' spread needs many)")
-    parser.add_argument("--threads", type=int, default=int(os.environ.get("LP_NUM_THREADS", "4")))
-    parser.add_argument("--only", default="frames,start,instructions,decode")
+    parser.add_argument("--threads", type=int, default=None,
+                        help="llvmpipe threads (LP_NUM_THREADS); default 4, or the core "
+                             "count when --cores gives fewer")
+    parser.add_argument("--cores", default=None,
+                        help="run everything on these CPUs: a count N (the N highest-numbered "
+                             "ones) or a list such as 10-14")
+    parser.add_argument("--only", default="frames,frames2,start,instructions,decode")
     args = parser.parse_args()
     parts = args.only.split(",")
     bin_dir = os.path.abspath(args.bin_dir)
+    cores = parse_cores(args.cores) if args.cores else sorted(os.sched_getaffinity(0))
+    if args.cores:
+        os.sched_setaffinity(0, cores)
+    if args.threads is None:
+        args.threads = int(os.environ.get("LP_NUM_THREADS", min(4, len(cores))))
+    print(f"== on CPUs {','.join(map(str, cores))}, LP_NUM_THREADS={args.threads}",
+          file=sys.stderr)
 
     rows = []  # (measure, result, goal, verdict)
 
     def verdict(ok):
         return "met" if ok else "MISSED"
 
-    needs_x = any(part in parts for part in ("frames", "poll", "start", "instructions"))
+    needs_x = any(part in parts for part in ("frames", "poll", "instructions"))
     server = Xvfb() if needs_x else None
     runner = None
     try:
@@ -392,19 +432,40 @@ def main():
             for mode, (ratio, lowest, highest) in ratios.items():
                 rows.append((f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
                              f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
+        if "frames2" in parts:
+            # The same race on two cores with two llvmpipe threads, as on a
+            # small machine (taskset -c 0,1, LP_NUM_THREADS=2).
+            two = cores[:2]
+            with PinnedTo(two):
+                _, ratios = bench_frames(bin_dir, 2, args.pairs, args.slices)
+            for mode, (ratio, lowest, highest) in ratios.items():
+                rows.append((f"frame rate real/ref, {mode}, CPUs {two[0]},{two[1]} "
+                             f"(rounds {lowest:.3f}-{highest:.3f})",
+                             f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
         if "poll" in parts:
             _, ratios = bench_poll(bin_dir, args.threads, args.pairs, args.slices)
             for name, (ratio, lowest, highest) in ratios.items():
                 rows.append((f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f})",
                              f"{ratio:.3f}", "", ""))
         if "start" in parts:
-            times, ratio = bench_start(runner, 3 * args.rounds)
-            rows.append(("first frame, real (ms, median)", f"{median(times['real']):.1f}", "", ""))
-            rows.append(("first frame, reference loop's scene (ms, median)",
-                         f"{median(times['scene']):.1f}", "", ""))
-            rows.append(("first frame, bare SDL GL (ms, median)",
-                         f"{median(times['bare']):.1f}", "", ""))
-            rows.append(("start-up real/bare", f"{ratio:.3f}", "<= 1.1", verdict(ratio <= 1.1)))
+            servers = ["xvfb"] + (["xorg"] if start_race.xorg_available() else [])
+            for kind in servers:
+                times, stages, ratios = start_race.bench_start(Runner, bin_dir, args.threads,
+                                                               3 * args.rounds, kind)
+                name = {"xvfb": "Xvfb", "xorg": "Xorg dummy, mode switch"}[kind]
+                for peer in ("real", "bare", "scene", "glxgears"):
+                    rows.append((f"first frame on {name}, {peer} (ms, median)",
+                                 f"{median(times[peer]):.1f}", "", ""))
+                for stage in start_race.STAGES:
+                    if stage in stages["real"]:
+                        rows.append((f"  stage {stage} on {name}, ms: real / scene / bare",
+                                     " / ".join(f"{median(stages[peer][stage]):.1f}"
+                                                if stage in stages[peer] else "-"
+                                                for peer in ("real", "scene", "bare")), "", ""))
+                rows.append((f"start-up real/glxgears on {name}", f"{ratios['glxgears']:.3f}",
+                             "<= 1.5", verdict(ratios["glxgears"] <= 1.5)))
+                rows.append((f"start-up real/bare on {name}", f"{ratios['bare']:.3f}",
+                             "<= 1.05", verdict(ratios["bare"] <= 1.05)))
         if "instructions" in parts:
             scene = bench_instructions_driver(bin_dir, 300)
             for mode, (per_frame, _) in scene.items():

@@ -31,6 +31,9 @@ elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
+    # The start-up race's peer (glxgears) and its mode-switching X server
+    # (Xorg with the dummy driver, modes read and put back with xrandr).
+    packages+=(mesa-utils xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 
 missing=()

@@ -1,0 +1,202 @@
+"""Start-up race: exec to first presented frame of the real program against its
+peers, in interleaved rounds on one X server, with a per-stage breakdown of
+each SDL program's start.
+
+Peers:
+  bare      reference_loop first: an SDL window with the show's GL requests,
+            fullscreen, presenting one cleared frame
+  scene     reference_loop fountain: the show's first frame without the shell
+  glxgears  Mesa's demo (mesa-utils), as it starts by default
+
+Every program presents through the swap counter (SDL_OPENGL_LIBRARY for the SDL
+programs, LD_PRELOAD for glxgears, which links libGL itself), and the SDL
+programs carry the stage shim (LD_PRELOAD), which notes when each stage ends.
+The time of a run is from just before exec to the first present.
+
+Servers: Xvfb at 640 x 480 x 24 (one mode, nothing to switch), and Xorg with
+the dummy driver at 1024 x 768 with a 640 x 480 mode, where the show and the
+bare window switch the mode at start and back at exit.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import show_driver as sd  # run_all.py puts tools/ on the path
+
+SWAP_COUNTER = "libtembrolis_swap_counter.so"
+STAGE_SHIM = "libtembrolis_start_stages.so"
+XORG = "/usr/lib/xorg/Xorg"
+XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-dummy.conf")
+# The screen's physical size, put back after every run: each mode switch and
+# restore shrinks it, and at 0 mm SDL's next switch only half happens.
+XORG_SCREEN_MM = "270x203"
+XORG_DESKTOP = "1024x768"
+
+# The stages the shim reports, in the order they end.
+STAGES = ["main", "sdl-init", "window", "context", "show", "pictures", "textures",
+          "first-frame", "first-present"]
+
+# (name, command, an SDL program of ours rather than a system one)
+PEERS = [
+    ("real", ["tembrolis"], True),
+    ("bare", ["reference_loop", "first"], True),
+    ("scene", ["reference_loop", "fountain"], True),
+    ("glxgears", ["glxgears"], False),
+]
+
+
+def start_xorg(log):
+    """Xorg with the dummy driver on a free display number: (process, display)."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(
+        [XORG, "-displayfd", str(write_end), "-config", XORG_CONFIG, "-noreset", "-nolisten",
+         "tcp", "-logfile", log],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 30
+    while not number.endswith(b"\n") and time.monotonic() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.endswith(b"\n"):
+        sd.stop_process(process)
+        raise RuntimeError("Xorg did not start")
+    return process, ":" + number.decode().strip()
+
+
+class XServer:
+    """Xvfb of one mode, or Xorg with the dummy driver and real mode switches."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        self.log = None
+        if kind == "xvfb":
+            self.process, self.display = sd.start_xvfb(640, 480, 24)
+        else:
+            self.log = tempfile.mktemp(prefix="tembrolis-xorg-", suffix=".log")
+            self.process, self.display = start_xorg(self.log)
+
+    def reset_after_run(self):
+        """Gives the Xorg desktop its mode and physical size back; True when the
+        mode was already back (the program restored it)."""
+        if self.kind != "xorg":
+            return True
+        env = dict(os.environ, DISPLAY=self.display)
+        restored = self.current_mode(env) == XORG_DESKTOP
+        if not restored:
+            subprocess.run(["xrandr", "-s", XORG_DESKTOP], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["xrandr", "--fbmm", XORG_SCREEN_MM], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return restored
+
+    @staticmethod
+    def current_mode(env):
+        listing = subprocess.run(["xrandr"], env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True).stdout
+        for line in listing.splitlines():
+            if " current " in line:
+                size = line.split(" current ")[1].split(",")[0]
+                return size.replace(" ", "")
+        return ""
+
+    def close(self):
+        sd.stop_process(self.process)
+        if self.log:
+            for path in (self.log, self.log + ".old"):
+                if os.path.exists(path):
+                    os.unlink(path)
+
+
+def xorg_available():
+    return os.path.exists(XORG) and os.path.exists(
+        "/usr/lib/xorg/modules/drivers/dummy_drv.so") and shutil.which("xrandr") is not None
+
+
+def read_stages(path):
+    stamps = {}
+    try:
+        with open(path) as log:
+            for line in log:
+                name, value = line.split()
+                stamps[name] = int(value)
+    except FileNotFoundError:
+        pass
+    return stamps
+
+
+def stage_durations(before_exec, stamps):
+    """Milliseconds spent in each stage the program reached, each from the end of
+    the stage before it (the first from just before exec)."""
+    durations = {}
+    previous = before_exec
+    for name in STAGES:
+        if name in stamps:
+            durations[name] = (stamps[name] - previous) / 1e6
+            previous = stamps[name]
+    return durations
+
+
+def run_once(runner, command, sdl_program):
+    """(ms from just before exec to the first present, stage durations)."""
+    stage_log = tempfile.mktemp(prefix="tembrolis-stages-")
+    if sdl_program:
+        extra = {"LD_PRELOAD": os.path.join(runner.bin_dir, STAGE_SHIM),
+                 "TEMBROLIS_STAGE_LOG": stage_log}
+        path = os.path.join(runner.bin_dir, command[0])
+    else:
+        extra = {"LD_PRELOAD": os.path.join(runner.bin_dir, SWAP_COUNTER)}
+        path = shutil.which(command[0])
+
+    def stages_written():
+        # The shim writes its stamps right after the first present returns.
+        return not sdl_program or "first-present" in read_stages(stage_log)
+
+    before, first = runner.first_present_ns([path] + command[1:], extra, stages_written)
+    stamps = read_stages(stage_log)
+    if os.path.exists(stage_log):
+        os.unlink(stage_log)
+    return (first - before) / 1e6, stage_durations(before, stamps)
+
+
+def bench_start(runner_class, bin_dir, threads, rounds, server_kind):
+    """Runs every peer once per round on one server of `server_kind`, the order
+    turned each round. Returns {peer: [ms]}, {peer: {stage: [ms]}} and the
+    per-round ratios of the real program to each peer."""
+    server = XServer(server_kind)
+    runner = runner_class(bin_dir, server.display, threads)
+    times = {name: [] for name, _, _ in PEERS}
+    stages = {name: {} for name, _, _ in PEERS}
+    unrestored = 0
+    try:
+        server.reset_after_run()
+        for round_index in range(rounds):
+            turn = round_index % len(PEERS)
+            order = PEERS[turn:] + PEERS[:turn]
+            for name, command, sdl_program in order:
+                total, durations = run_once(runner, command, sdl_program)
+                if not server.reset_after_run():
+                    unrestored += 1
+                times[name].append(total)
+                for stage, value in durations.items():
+                    stages[name].setdefault(stage, []).append(value)
+            print(f"  start on {server_kind} round {round_index + 1}: " +
+                  "  ".join(f"{name} {times[name][-1]:6.1f}" for name, _, _ in PEERS) + " ms",
+                  file=sys.stderr)
+    finally:
+        runner.close()
+        server.close()
+    if unrestored:
+        print(f"  warning: {unrestored} runs on {server_kind} left the desktop mode changed",
+              file=sys.stderr)
+    ratios = {name: statistics.median([real / other for real, other in
+                                       zip(times["real"], times[name])])
+              for name, _, _ in PEERS if name != "real"}
+    return times, stages, ratios
