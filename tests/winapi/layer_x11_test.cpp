@@ -4,12 +4,15 @@
 // gtest before Xlib, whose None and Bool macros clash with its names.
 #include <gtest/gtest.h>
 
+#include "layer.h"
 #include "win_api.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -615,6 +618,114 @@ TEST_F(LayerOnX, DisplayModeOnlyAnOfferedSizeIsTakenAndTheWindowRunsInIt) {
     EXPECT_EQ(ShowCursor(TRUE), 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
     fullscreen = false;
+}
+
+// Asks for the 640 x 480 mode; false (with a failure) where it is not offered.
+bool TakeFullscreenMode() {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+    EXPECT_EQ(result, DISP_CHANGE_SUCCESSFUL);
+    return result == DISP_CHANGE_SUCCESSFUL;
+}
+
+// The X server's own view of a window: where it is on the root and its size.
+struct XGeometry {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+XGeometry GeometryOf(const SDL_SysWMinfo& info) {
+    XWindowAttributes attributes;
+    XSync(info.info.x11.display, False);
+    XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+// Without a window manager nobody answers SDL's request to make the shown
+// window fullscreen, and SDL would wait for an answer: the layer gives it in
+// the manager's place. The window must end exactly where it was made, with the
+// same messages as any show; a windowed window is left alone.
+TEST_F(LayerOnX, WithoutAWindowManagerTheLayerAnswersTheFullscreenRequest) {
+    ASSERT_TRUE(TakeFullscreenMode());
+    const int answersBefore = layer.display.fullscreenAnswers;
+    Create(kFullscreen);
+    ASSERT_FALSE(HasFatalFailure());
+    received.clear();
+    Show();
+    EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore + 1);
+    EXPECT_EQ(MessagesOf({WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}),
+              (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}));
+    Settle(300); // the moves reach SDL as events; none may become a message
+    int sizes = 0;
+    for (const Received& r : received) {
+        if (r.message == WM_SIZE) {
+            ++sizes;
+            EXPECT_EQ(r.lParam, (480 << 16) | 640);
+        }
+    }
+    EXPECT_EQ(sizes, 1);
+    const XGeometry geometry = GeometryOf(WindowInfo());
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+    EXPECT_EQ(geometry.width, 640);
+    EXPECT_EQ(geometry.height, 480);
+    int x = -1;
+    int y = -1;
+    SDL_GetWindowPosition(SDL_GL_GetCurrentWindow(), &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_NE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+TEST_F(LayerOnX, AWindowedShowNeedsNoAnswer) {
+    const int answersBefore = layer.display.fullscreenAnswers;
+    Open(kWindowed);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore);
+}
+
+// Run by CTest on a server of its own: a window manager answers SDL itself, so
+// the layer must not; the window still ends fullscreen, covering the screen.
+TEST_F(LayerOnX, DISABLED_UnderAWindowManagerTheManagerAnswers) {
+    const pid_t manager = fork();
+    ASSERT_GE(manager, 0);
+    if (manager == 0) {
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The manager is in charge once it redirects the root window's children.
+    Display* probe = XOpenDisplay(nullptr);
+    ASSERT_NE(probe, nullptr);
+    bool managed = false;
+    for (int look = 0; look < 400 && !managed; ++look) {
+        XWindowAttributes root;
+        XGetWindowAttributes(probe, DefaultRootWindow(probe), &root);
+        managed = (root.all_event_masks & SubstructureRedirectMask) != 0;
+        if (!managed) {
+            SDL_Delay(25);
+        }
+    }
+    XCloseDisplay(probe);
+    ASSERT_TRUE(managed) << "openbox did not start";
+
+    ASSERT_TRUE(TakeFullscreenMode());
+    const int answersBefore = layer.display.fullscreenAnswers;
+    Open(kFullscreen);
+    EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    kill(manager, SIGTERM);
+    waitpid(manager, nullptr, 0);
 }
 
 // Run on its own by CTest, which expects the process to end by SIGILL: the

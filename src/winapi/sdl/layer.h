@@ -81,6 +81,9 @@ struct DisplayState {
     // True while a window runs in a display mode other than the desktop's.
     bool modeSwitched;
     int cursorCounter; // the cursor is shown while this is >= 0
+    // Fullscreen shows whose request to a window manager the layer answered
+    // itself, there being none (fullscreen_answer.cpp).
+    int fullscreenAnswers;
 };
 
 // Everything the layer holds between calls, in one record: ending the session

@@ -1,5 +1,6 @@
 // The window class and the window: registration, creation, showing, focus and
 // destruction, with the messages the window procedure gets from inside them.
+#include "fullscreen_answer.h"
 #include "layer.h"
 
 #include <cstring>
@@ -335,7 +336,13 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (!window->live) {
         return FALSE;
     }
+    FullscreenAnswer answer = {};
+    const bool answering =
+        window->fullscreenMode && LayerBeginFullscreenAnswer(window->sdlWindow, &answer);
     SDL_ShowWindow(window->sdlWindow);
+    if (answering && LayerEndFullscreenAnswer(&answer)) {
+        ++layer.display.fullscreenAnswers;
+    }
     window->shown = true;
     if (window->fullscreenMode) {
         LayerEnterRememberedMode(window);
