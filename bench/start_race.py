@@ -55,7 +55,8 @@ def start_xorg(log):
     process = subprocess.Popen(
         [XORG, "-displayfd", str(write_end), "-config", XORG_CONFIG, "-noreset", "-nolisten",
          "tcp", "-logfile", log],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
     os.close(write_end)
     number = b""
     deadline = time.monotonic() + 30
