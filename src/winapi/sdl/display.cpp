@@ -1,8 +1,15 @@
 // Display mode and cursor. A mode is accepted only when the display offers that
 // exact size (X cannot change the colour depth: the depth only picks among
-// modes of that size); the fullscreen window then runs in it from when it is
-// shown until the desktop mode is asked back or the window goes.
+// modes of that size) and, on X, only once the screen really runs it: the
+// display-mode guardian switches it and from then on watches over the
+// desktop's mode. The fullscreen window runs in the mode from when it is shown
+// until the desktop mode is asked back or the window goes. Under a Wayland
+// compositor (natively, or through Xwayland) the modes are the compositor's
+// emulation: nothing really switches, and the compositor sizes the window.
+#include "display_guardian.h"
 #include "layer.h"
+
+#include <cstring>
 
 namespace {
 
@@ -65,6 +72,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
             }
         }
         layer.display.modeSwitched = false;
+        GuardianRestoreMode(); // also where no window ever ran in the mode
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (!LayerStartVideo()) {
@@ -83,6 +91,11 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     SDL_DisplayMode found;
     if (!FindMode(width, height, bits, &found)) {
         return DISP_CHANGE_BADMODE;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0 &&
+        GuardianSwitchMode(found.w, found.h) == ModeSwitch::kRefused) {
+        return DISP_CHANGE_FAILED;
     }
     layer.display.rememberedMode = found;
     layer.display.modeRemembered = true;

@@ -1,68 +1,25 @@
 // Starting SDL's video once, and giving the desktop its display mode back on
-// every way out of the process: a normal exit or std::exit (atexit), SIGINT and
-// SIGTERM (SDL turns them into SDL_QUIT, which closes the window the normal
-// way) and, as far as that can be done, the fatal signals.
+// every way out of the process. A normal exit or std::exit ends SDL (atexit),
+// which leaves fullscreen; SIGINT and SIGTERM become SDL_QUIT, which closes the
+// window the normal way. For everything else (a crash, an abort, SIGKILL) the
+// display-mode guardian puts the mode back from its own process: nothing here
+// touches SDL or Xlib inside a signal handler, where the interrupted code may
+// hold their locks.
+#include "display_guardian.h"
 #include "layer.h"
 
-#include <csignal>
 #include <cstdlib>
-
-#include <unistd.h>
 
 LayerState layer;
 
 namespace {
 
 // Forgets every window, context, class, mode and message, then ends SDL, which
-// leaves fullscreen and so restores the desktop mode.
+// leaves fullscreen, and lets the guardian check the mode.
 void EndSession() {
     layer = {};
     SDL_Quit();
-}
-
-// The fatal signal being handled, 0 while there is none.
-volatile std::sig_atomic_t fatalSignal = 0;
-
-// Ends the process by the signal's default action, as if nothing had caught it.
-[[noreturn]] void DieBy(int signalNumber) {
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-    std::_Exit(128 + signalNumber);
-}
-
-void GiveUpRestoring(int) {
-    DieBy(fatalSignal);
-}
-
-void RestoreOnFatalSignal(int signalNumber) {
-    if (fatalSignal == 0) {
-        fatalSignal = signalNumber;
-        if (layer.display.modeSwitched) {
-            // Ending SDL is not async-signal-safe and may wait for a lock that
-            // the interrupted code holds: if it takes longer than a second, a
-            // watchdog ends the process by the same signal regardless.
-            std::signal(SIGALRM, GiveUpRestoring);
-            alarm(1);
-            EndSession();
-        }
-    }
-    DieBy(signalNumber);
-}
-
-// Only where nobody else (a sanitizer, a debugger's helper) has a handler.
-void InstallFatalSignalHandlers() {
-    const int signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-    for (int signalNumber : signals) {
-        struct sigaction current = {};
-        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
-            continue;
-        }
-        struct sigaction handler = {};
-        handler.sa_handler = RestoreOnFatalSignal;
-        sigemptyset(&handler.sa_mask);
-        handler.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(signalNumber, &handler, nullptr);
-    }
+    GuardianRestoreMode();
 }
 
 } // namespace
@@ -88,7 +45,6 @@ bool LayerStartVideo() {
     if (!exitHandlersInstalled) {
         exitHandlersInstalled = true;
         std::atexit(EndSession);
-        InstallFatalSignalHandlers();
     }
     LayerApplyCursor();
     return true;
