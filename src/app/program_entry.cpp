@@ -1,6 +1,7 @@
 // The program entry: marks the show active, runs the main loop and ends the
 // process with the exit code. The command line is never read.
 #include "main_loop.h"
+#include "render_window.h"
 
 #include <cstdlib>
 
@@ -19,11 +20,23 @@ void SetFloatingPointControl() {
 #endif
 }
 
+// A picture that cannot be loaded ends the process from inside the scene's
+// set-up, without the teardown. Windows itself gives the desktop its display
+// mode back when a program that switched it ends; Wine does not, so the mode
+// is asked back on the way out (a second request after the teardown's own
+// changes nothing).
+void RestoreDisplayModeAtExit() {
+    if (renderWindow.isFullscreen) {
+        ChangeDisplaySettingsA(nullptr, 0);
+    }
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand) {
     SetFloatingPointControl();
+    std::atexit(RestoreDisplayModeAtExit);
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
     std::exit(mainLoop.exitCode);

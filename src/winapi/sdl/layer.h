@@ -45,6 +45,10 @@ struct HWND__ {
     bool active;
     int reportedWidth; // the client size the last WM_SIZE carried
     int reportedHeight;
+    // The window system gave a client size other than the one asked for: the
+    // next PeekMessageA reports it again, after whatever the program set up
+    // for the asked size once the window was shown.
+    bool sizeReportDue;
     HDC__ dc;
 };
 
@@ -137,6 +141,8 @@ void LayerReportActivation(HWND__* window, bool active, bool minimised);
 void LayerReportClientSize(HWND__* window);
 // From now on SDL hands key events straight to the layer's message queue.
 void LayerTakeKeyEvents();
+// Sends WM_SIZE again to each window whose real size is due (sizeReportDue).
+void LayerReportDueSizes();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
 // The attributes the program's own pixel format asks for.

@@ -209,6 +209,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     if (message == nullptr) {
         return FALSE;
     }
+    LayerReportDueSizes();
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {

@@ -245,6 +245,16 @@ void LayerReportClientSize(HWND__* window) {
     LayerReportSize(window, SIZE_RESTORED, width, height);
 }
 
+void LayerReportDueSizes() {
+    for (HWND__& window : layer.windows) {
+        if (window.live && window.sizeReportDue && !window.minimised) {
+            window.sizeReportDue = false;
+            window.reportedWidth = -1;
+            LayerReportClientSize(&window);
+        }
+    }
+}
+
 void LayerReportActivation(HWND__* window, bool active, bool minimised) {
     if (window->active == active && window->minimised == minimised) {
         return;
@@ -354,6 +364,8 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (window->live) {
         window->reportedWidth = -1; // showing always reports the size
         LayerReportClientSize(window);
+        window->sizeReportDue = window->reportedWidth != window->outerWidth ||
+                                window->reportedHeight != window->outerHeight;
     }
     if (window->live) {
         AskAboutScreenSaver(window);
