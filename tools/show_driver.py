@@ -9,7 +9,9 @@ on machines without a display and by scripts/screenshots.sh:
     show_driver.py shots --binary PATH --pictures DIR --out DIR
 
 Only the Python standard library and the X tools xdotool, xwininfo and
-ImageMagick's import are needed, and for writing pictures our rgb_to_bmp.
+ImageMagick's import are needed, and for writing pictures our rgb_to_bmp; the
+real desktops (start_xorg, start_weston) need Xorg's dummy video driver,
+weston, Xwayland and unshare.
 """
 
 import argparse
@@ -22,6 +24,7 @@ import time
 
 TITLE = "Tembrolis Ombrel2001"
 IMPORT = "/usr/bin/import"
+XORG = "/usr/lib/xorg/Xorg"
 CONVERT = "/usr/bin/convert"
 
 
@@ -30,6 +33,23 @@ class DriverError(Exception):
 
 
 # ---------------------------------------------------------------- processes
+
+
+def read_display_number(process, read_fd, what):
+    """Reads the display number a server writes to its -displayfd pipe."""
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline or process.poll() is not None:
+            os.close(read_fd)
+            stop_process(process)
+            raise DriverError("%s did not start" % what)
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return ":" + number.decode().strip()
 
 
 def start_xvfb(width, height, depth=24):
@@ -43,19 +63,90 @@ def start_xvfb(width, height, depth=24):
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
         start_new_session=True)
     os.close(write_fd)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n"):
-        if time.monotonic() > deadline or process.poll() is not None:
-            os.close(read_fd)
+    return process, read_display_number(process, read_fd, "Xvfb")
+
+
+def start_xorg(config, log_path, depth=None):
+    """Starts a real Xorg server with the dummy video driver on a free display
+    number: unlike Xvfb it switches display modes through XRandR. The config
+    file gives its modes (tests/e2e/xorg/); depth overrides its colour depth.
+    Needs neither root nor a VT. Returns (process, display name)."""
+    read_fd, write_fd = os.pipe()
+    command = [XORG, "-displayfd", str(write_fd), "-config", config, "-noreset",
+               "-nolisten", "tcp", "-logfile", log_path]
+    if depth:
+        command += ["-depth", str(depth)]
+    process = subprocess.Popen(command, pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_fd)
+    return process, read_display_number(process, read_fd, "Xorg")
+
+
+def reserve_display_number(first=200):
+    """Claims a display number nobody uses by creating its lock file, as X
+    servers do. Returns (number, lock path); remove the lock when done."""
+    for number in range(first, first + 500):
+        lock = "/tmp/.X%d-lock" % number
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        return number, lock
+    raise DriverError("no free display number")
+
+
+# Run inside weston's own mount namespace: a private /tmp whose lock files make
+# Xwayland skip every display number below the reserved one.
+PLACE_XWAYLAND = (
+    'mount -t tmpfs tmpfs /tmp && mkdir -m 1777 /tmp/.X11-unix || exit 1; i=0; '
+    'while [ "$i" -lt "$1" ]; do echo "         1" > "/tmp/.X$i-lock"; i=$((i+1)); done; '
+    'shift; exec "$@"')
+
+
+def start_weston(host_display, runtime_dir, width, height):
+    """Starts weston in a window of an X display (its x11 backend, which has a
+    keyboard and a pointer) with Xwayland for X programs. runtime_dir must not
+    be under /tmp, which weston's namespace replaces. Returns (process, the
+    Xwayland display, the Wayland socket's path, the lock to remove)."""
+    number, lock = reserve_display_number()
+    socket_name = "wayland-tembrolis"
+    env = display_env(host_display, {"XDG_RUNTIME_DIR": runtime_dir})
+    try:
+        process = subprocess.Popen(
+            ["unshare", "--mount", "--map-root-user", "sh", "-c", PLACE_XWAYLAND, "sh",
+             str(number), "weston", "--backend=x11-backend.so", "--width=%d" % width,
+             "--height=%d" % height, "--use-pixman", "--idle-time=0",
+             "--socket=" + socket_name, "--xwayland"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+    except OSError:
+        os.remove(lock)
+        raise
+    display = ":%d" % number
+    socket_path = os.path.join(runtime_dir, socket_name)
+    deadline = time.monotonic() + 30
+    while True:
+        if process.poll() is not None:
+            os.remove(lock)
+            raise DriverError("weston ended at start (exit code %d)" % process.returncode)
+        # The first X client starts Xwayland.
+        if os.path.exists(socket_path) and x_tool(display, ["xwininfo", "-root"],
+                                                   check=False).returncode == 0:
+            return process, display, socket_path, lock
+        if time.monotonic() > deadline:
             stop_process(process)
-            raise DriverError("Xvfb did not start")
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    return process, ":" + number.decode().strip()
+            os.remove(lock)
+            raise DriverError("weston with Xwayland did not start")
+        time.sleep(0.1)
+
+
+def screen_size(display):
+    """The screen's present size in pixels, (width, height)."""
+    return window_geometry(display, "root")[2:]
 
 
 def start_window_manager(display):
@@ -108,9 +199,10 @@ def x_tool(display, command, check=True, timeout=20):
     return result
 
 
-def start_show(binary, folder, display, extra_env=None):
-    """Starts the program in the given folder, in a process group of its own."""
-    return subprocess.Popen([binary], cwd=folder, env=display_env(display, extra_env),
+def start_show(binary, folder, display, extra_env=None, env=None):
+    """Starts the program in the given folder, in a process group of its own,
+    on the X display or else in the environment given."""
+    return subprocess.Popen([binary], cwd=folder, env=env or display_env(display, extra_env),
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, start_new_session=True)
 
@@ -158,7 +250,8 @@ def is_viewable(display, window):
 
 def window_geometry(display, window):
     """Absolute position and size of the window's client area: (x, y, w, h)."""
-    out = x_tool(display, ["xwininfo", "-id", str(window)]).stdout
+    target = ["-root"] if window == "root" else ["-id", str(window)]
+    out = x_tool(display, ["xwininfo"] + target).stdout
     values = {}
     for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
         match = re.search(r"%s:\s+(-?\d+)" % key, out)

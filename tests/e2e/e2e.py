@@ -25,6 +25,13 @@ ERROR_CAPTION = "Error"
 # A refused display mode answered with No ends the program with this code.
 DECLINED_EXIT_CODE = 1
 CASE_TIME_LIMIT = 120  # seconds; CTest's own limit is set a little higher
+XORG_CONFIGS = os.path.join(HERE, "xorg")
+DESKTOP_CONFIG = "dummy-1024-with-640.conf"  # desktop 1024 x 768; 640 x 480 offered
+NO_640_CONFIG = "dummy-1024-no-640.conf"  # desktop 1024 x 768; no 640 x 480
+# A crash signal left the mode switched in about a quarter of the runs when the
+# show restored it from its signal handler; ten runs each catch such a fault
+# (0.75 ** 10 < 6 %, for the three signals together well under 1 %).
+CRASH_RUNS = 10
 
 # Colours of the fixture pictures that make probes exact: a flat particle, a
 # flat banner and a flat logo, each easy to tell apart on screen.
@@ -53,6 +60,7 @@ class Fixture:
         self.args = args
         self.workdir = workdir
         self.processes = []
+        self.leftovers = []  # lock files and folders to remove at the end
         self.display = None
         self.show = None
         self.counter_path = os.path.join(workdir, "frames.bin")
@@ -66,8 +74,48 @@ class Fixture:
         self.mode_before = self.screen_mode()
         return self.display
 
+    def real_screen(self, config, depth=None, log_name="xorg"):
+        """A fresh Xorg (dummy driver) server: a desktop whose mode really
+        switches. config names a file in tests/e2e/xorg/."""
+        xorg, self.display = sd.start_xorg(os.path.join(XORG_CONFIGS, config),
+                                           os.path.join(self.workdir, log_name + ".log"), depth)
+        self.processes.append(xorg)
+        self.mode_before = self.screen_mode()
+        return self.display
+
+    def runtime_dir(self):
+        """A private runtime folder for a Wayland compositor, outside /tmp."""
+        path = os.path.join(self.args.build_dir, "e2e-runtime",
+                            "%s-%d" % (self.args.case, os.getpid()))
+        os.makedirs(path, mode=0o700)
+        self.leftovers.append(path)
+        return path
+
     def screen_mode(self):
         return self.probe("screen")
+
+    def wait_for_mode(self, expected, what, timeout=15):
+        """Waits until the screen runs the expected mode (WxHxD): a guardian
+        may put the mode back just after the show has died."""
+        deadline = time.monotonic() + timeout
+        while True:
+            mode = self.screen_mode()
+            if mode == expected:
+                return
+            check(time.monotonic() < deadline, "%s: the screen runs %s, not %s"
+                  % (what, mode, expected))
+            time.sleep(0.05)
+
+    def expect_nothing_left(self, what, timeout=15):
+        """No process of the show (its guardian included) is left in its folder."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = processes_in(self.workdir)
+            if not left:
+                return
+            check(time.monotonic() < deadline, "%s: processes %s of the show are still there"
+                  % (what, left))
+            time.sleep(0.05)
 
     def probe(self, *arguments):
         return sd.x_tool(self.display, [self.args.probe] + list(arguments)).stdout.strip()
@@ -132,6 +180,26 @@ class Fixture:
     def close(self):
         for process in reversed(self.processes):
             sd.stop_process(process)
+        self.processes = []
+        for path in self.leftovers:
+            if os.path.isdir(path):
+                shutil.rmtree(path, ignore_errors=True)
+            elif os.path.exists(path):
+                os.remove(path)
+        self.leftovers = []
+
+
+def processes_in(folder):
+    """The processes whose current folder is the given one."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink("/proc/%s/cwd" % entry) == folder:
+                    found.append(int(entry))
+            except OSError:
+                pass  # gone, or a zombie
+    return found
 
 
 def copy_default_pictures(args, folder):
@@ -206,14 +274,21 @@ def is_cube(image):
     return colour_share(image, cube_rect(image), LOGO_RGB) > 0.35
 
 
-def banner_span(image, y_units=12.0, rgb=BANNER_RGB):
-    """Leftmost and rightmost column of the banner's colour on one row."""
+def banner_span_or_none(image, y_units=12.0, rgb=BANNER_RGB):
+    """Leftmost and rightmost column of the banner's colour on one row, or
+    None when the row has none."""
     width, height, pixels = image
     y = scene_row(height, y_units)
     columns = [x for x in range(width)
                if all(abs(pixels[(y * width + x) * 3 + c] - rgb[c]) <= 40 for c in range(3))]
-    check(columns, "no banner colour on row %d" % y)
-    return columns[0], columns[-1]
+    return (columns[0], columns[-1]) if columns else None
+
+
+def banner_span(image, y_units=12.0, rgb=BANNER_RGB):
+    """Leftmost and rightmost column of the banner's colour on one row."""
+    span = banner_span_or_none(image, y_units, rgb)
+    check(span, "no banner colour on row %d" % scene_row(image[1], y_units))
+    return span
 
 
 def crop(image, rect):
@@ -459,6 +534,162 @@ def signal_case(signum, expected_code):
         os.kill(fx.show.pid, signum)
         fx.expect_exit(expected_code, what="the show after %s" % signal.Signals(signum).name)
         fx.expect_mode_unchanged()
+
+    return case
+
+
+# ------------------------------------------------------------ real desktops
+#
+# On Xorg with the dummy video driver the show really switches the screen to
+# 640 x 480, and the desktop's 1024 x 768 must come back after every way out.
+
+
+def end_with_escape(fx, window):
+    sd.press(fx.display, window, "Escape")
+
+
+def end_with_close_request(fx, window):
+    fx.probe("close", window)
+
+
+def end_with_signal(signum):
+    def end(fx, window):
+        time.sleep(0.2)  # some frames into the run, so the signal lands anywhere
+        os.kill(fx.show.pid, signum)
+    return end
+
+
+def desktop_case(end, code, runs, depth=None):
+    """A fullscreen show on a desktop that switches: 640 x 480 while it runs,
+    the desktop's mode back and no process of it left after it ended; each
+    run on a fresh server."""
+
+    def case(fx):
+        write_flat_pictures(fx.workdir)
+        for run in range(1, runs + 1):
+            what = "run %d of %d" % (run, runs)
+            fx.real_screen(DESKTOP_CONFIG, depth, log_name="xorg%d" % run)
+            desktop = fx.mode_before
+            check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
+            window = sd.find_show_window(fx.display, fx.start())
+            during = fx.screen_mode()
+            check(during == "640x480x%s" % desktop.split("x")[2],
+                  "%s: the screen runs %s while the show is fullscreen" % (what, during))
+            if depth:
+                image = fx.shot("depth%d" % depth)
+                check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
+                      "the banner is not on the %d-bit screen" % depth)
+            end(fx, window)
+            fx.expect_exit(code, what="the show (%s)" % what)
+            fx.wait_for_mode(desktop, "after the show (%s)" % what)
+            fx.expect_nothing_left(what)
+            fx.close()
+
+    return case
+
+
+def case_desktop_missing_picture(fx):
+    """A missing picture ends the show at start, after the switch: exit 1 and
+    the desktop's mode back."""
+    copy_default_pictures(fx.args, fx.workdir)
+    os.remove(os.path.join(fx.workdir, "Ombrel.bmp"))
+    fx.real_screen(DESKTOP_CONFIG)
+    fx.start()
+    fx.expect_exit(1, timeout=20, what="the show without its banner")
+    fx.wait_for_mode(fx.mode_before, "after the missing picture")
+    fx.expect_nothing_left("after the missing picture")
+
+
+def case_desktop_question_yes(fx):
+    """A real server without 640 x 480: the question comes, Yes runs the show
+    in a window and the mode never changes."""
+    write_flat_pictures(fx.workdir)
+    fx.real_screen(NO_640_CONFIG)
+    show = fx.start()
+    answer_question(fx, "Return")
+    window = sd.find_show_window(fx.display, show)
+    check(fx.screen_mode() == fx.mode_before, "the mode changed to %s for the window"
+          % fx.screen_mode())
+    x, y, width, height = sd.window_geometry(fx.display, window)
+    check((width, height) == (640, 480), "the window is %dx%d, not 640x480" % (width, height))
+    fx.quit_with_escape(window)
+    fx.expect_nothing_left("after Esc")
+
+
+def case_desktop_question_no(fx):
+    """A real server without 640 x 480, the question answered No: exit 1 and
+    the mode as before."""
+    write_flat_pictures(fx.workdir)
+    fx.real_screen(NO_640_CONFIG)
+    fx.start()
+    answer_question(fx, "Escape")
+    box = sd.find_message_box(fx.display, ERROR_CAPTION)
+    sd.press(fx.display, box, "Return")
+    fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
+    fx.expect_mode_unchanged()
+
+
+# ------------------------------------------------------------ Wayland
+#
+# weston in a window of a private Xvfb (its x11 backend), 1024 x 768, with
+# Xwayland. Nothing there switches modes: the compositor gives the fullscreen
+# window the whole output, and the picture must fill it.
+
+WESTON_SIZE = (1024, 768)
+
+
+def press_in_weston(fx, key):
+    """A key pressed with the pointer over weston's output."""
+    width, height = WESTON_SIZE
+    sd.x_tool(fx.display, ["xdotool", "mousemove", str(width // 2), str(height // 2),
+                           "sleep", "0.1", "keydown", key, "sleep", "0.08", "keyup", key])
+
+
+def wayland_case(native):
+    """Under weston, natively (SDL's Wayland driver) or through Xwayland: the
+    banner is centred in the full screen at the screen's scale, Space shows the
+    cube, Esc ends the show with 0."""
+
+    def case(fx):
+        write_flat_pictures(fx.workdir)
+        fx.screen(*WESTON_SIZE)
+        runtime = fx.runtime_dir()
+        weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
+        fx.processes.append(weston)
+        fx.leftovers.append(lock)
+        env = sd.display_env(xwayland, {"XDG_RUNTIME_DIR": runtime,
+                                        "LD_PRELOAD": fx.args.pacer,
+                                        "E2E_FRAME_COUNT_FILE": fx.counter_path})
+        if native:
+            env.pop("DISPLAY")
+            env.update(WAYLAND_DISPLAY=socket, SDL_VIDEODRIVER="wayland")
+        fx.show = sd.start_show(fx.args.binary, fx.workdir, None, env=env)
+        fx.processes.append(fx.show)
+        fx.wait_frames(100)
+        width, height = WESTON_SIZE
+        expected = 20 * height / UNITS_PER_HEIGHT
+        deadline = time.monotonic() + 20
+        while True:
+            # The compositor may size the window a little after it appears.
+            image = fx.shot("weston")
+            span = banner_span_or_none(image)
+            if span and abs(span[1] - span[0] + 1 - expected) <= 0.03 * expected + 2:
+                break
+            check(time.monotonic() < deadline and fx.show.poll() is None,
+                  "the banner spans %s on the %dx%d screen, expected %.0f pixels centred"
+                  % (span, width, height, expected))
+            time.sleep(0.2)
+        left, right = span
+        centre = (left + right + 1) / 2
+        check(abs(centre - width / 2) <= 3, "the banner is centred at %.1f, not %.1f"
+              % (centre, width / 2))
+        press_in_weston(fx, "space")
+        deadline = time.monotonic() + 10
+        while not is_cube(fx.shot("cube")):
+            check(time.monotonic() < deadline, "Space did not switch to the cube")
+            time.sleep(0.2)
+        press_in_weston(fx, "Escape")
+        fx.expect_exit(0, what="the show after Esc")
 
     return case
 
@@ -818,6 +1049,23 @@ CASES = {
     "sigint_question": question_signal_case(signal.SIGINT, DECLINED_EXIT_CODE),
     "sigkill_question": question_signal_case(signal.SIGKILL, -signal.SIGKILL),
 }
+DESKTOP_WAYS_OUT = {  # name: (what ends the show, its exit code, runs)
+    "escape": (end_with_escape, 0, 1),
+    "close": (end_with_close_request, 0, 1),
+    "sigterm": (end_with_signal(signal.SIGTERM), 0, 1),
+    "sigint": (end_with_signal(signal.SIGINT), 0, 1),
+    "sigsegv": (end_with_signal(signal.SIGSEGV), -signal.SIGSEGV, CRASH_RUNS),
+    "sigabrt": (end_with_signal(signal.SIGABRT), -signal.SIGABRT, CRASH_RUNS),
+    "sigkill": (end_with_signal(signal.SIGKILL), -signal.SIGKILL, CRASH_RUNS),
+}
+for _name, (_end, _code, _runs) in DESKTOP_WAYS_OUT.items():
+    CASES["desktop_" + _name] = desktop_case(_end, _code, _runs)
+CASES["desktop_16bit"] = desktop_case(end_with_escape, 0, 1, depth=16)
+CASES["desktop_missing_picture"] = case_desktop_missing_picture
+CASES["desktop_question_yes"] = case_desktop_question_yes
+CASES["desktop_question_no"] = case_desktop_question_no
+CASES["wayland_native"] = wayland_case(native=True)
+CASES["wayland_xwayland"] = wayland_case(native=False)
 for _picture in PICTURES:
     for _damage in ("missing", "garbage", "truncated"):
         CASES["%s_%s" % (_damage, _picture.split(".")[0].lower())] = picture_case(_picture,
