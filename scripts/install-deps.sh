@@ -7,8 +7,10 @@
 # --bench: what scripts/bench.sh needs. Uses sudo when not root.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libgl-dev
-          libglu1-mesa-dev libegl-dev)
+# The window-system layer talks to X directly: a lost display, and the
+# display-mode guardian's XRandR.
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxrandr-dev
+          libgl-dev libglu1-mesa-dev libegl-dev)
 windows=0
 recommends=(--no-install-recommends)
 if [[ "${1:-}" == "--windows-build" ]]; then
@@ -19,7 +21,7 @@ elif [[ "${1:-}" == "--windows" ]]; then
     windows=1
     recommends=()
     packages=(cmake ninja-build g++ mingw-w64 googletest wine wine64 wine32:i386 xvfb xauth
-              xdotool x11-utils imagemagick python3)
+              xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy)
 elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
@@ -27,6 +29,8 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(libgl1-mesa-dri)
     # The end-to-end tests' X probe, and the launcher check.
     packages+=(libx11-dev libxss-dev libxfixes-dev libxtst-dev desktop-file-utils)
+    # Real desktops: Xorg that switches modes (dummy driver), weston with Xwayland.
+    packages+=(xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--bench" ]]; then

@@ -13,9 +13,14 @@ so "exit 0" alone would prove nothing.
   1024 x 768 screen:  the fullscreen question comes up; Yes runs windowed and
                       draws, Esc ends with 0; No shows "Program Will Now Close."
                       and ends with 1.
+  real desktop:       Xorg with the dummy driver, 1024 x 768, which really
+                      switches to 640 x 480 for the show: the desktop's mode
+                      comes back after Esc, a close request and a missing
+                      picture.
 
 Usage: wine_smoke.py --exe build/windows-i686/bin/tembrolis.exe [--prefix DIR]
-Needs wine, Xvfb, xdotool, x11-utils (xwininfo) and ImageMagick (import).
+Needs wine, Xvfb, Xorg's dummy video driver, xdotool, x11-utils (xwininfo)
+and ImageMagick (import).
 """
 
 import argparse
@@ -66,15 +71,29 @@ def wait_for(what, predicate, timeout_s, interval_s=0.1):
         time.sleep(interval_s)
 
 
-class Screen:
-    """An Xvfb of the given size; on leaving, Wine's server for the prefix is
-    ended too, so the next screen starts with a fresh one."""
+XORG_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "xorg",
+                            "dummy-1024-with-640.conf")
+DESKTOP_SIZE = (1024, 768)
 
-    def __init__(self, width, height, depth, env):
+
+class Screen:
+    """An Xvfb of the given size, or with depth "xorg" a real Xorg desktop of
+    1024 x 768 whose fullscreen mode is the given size; on leaving, Wine's
+    server for the prefix is ended too, so the next screen starts with a fresh
+    one."""
+
+    def __init__(self, width, height, depth, env, log_dir):
         self.width, self.height = width, height
         self.env = dict(env)
         self.last_shot = None
-        self.process, self.env["DISPLAY"] = sd.start_xvfb(width, height, depth)
+        if depth == "xorg":
+            self.process, self.env["DISPLAY"] = sd.start_xorg(
+                XORG_DESKTOP, os.path.join(log_dir, "xorg-%d.log" % time.monotonic_ns()))
+        else:
+            self.process, self.env["DISPLAY"] = sd.start_xvfb(width, height, depth)
+
+    def size(self):
+        return sd.screen_size(self.env["DISPLAY"])
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
@@ -341,6 +360,39 @@ def case_missing_picture(screen, exe, folder, log):
         program.stop()
 
 
+def desktop_back_after(end):
+    """On the real desktop: the program switches to 640 x 480 and draws; after
+    `end` (Esc or a close request) it ends with 0 and the desktop's mode is
+    back."""
+    def case(screen, exe, folder, log):
+        program = Program(screen, exe, folder, log)
+        try:
+            window = screen.window(TITLE, program)
+            wait_for("the switch to 640 x 480", lambda: screen.size() == (640, 480), 10)
+            wait_for_frames(screen, program, 0, 0, 640, 480)
+            end(screen, window)
+            code = program.exit_code()
+            check(code == 0, "the program ended with %d" % code)
+            wait_for("the desktop's mode back (%dx%d now)" % screen.size(),
+                     lambda: screen.size() == DESKTOP_SIZE, 10)
+        finally:
+            program.stop()
+    return case
+
+
+def case_desktop_back_after_missing_picture(screen, exe, folder, log):
+    exe, folder = folder_with_pictures(exe, log, {name: os.path.join(folder, name)
+                                                  for name in PICTURES[1:]})
+    program = Program(screen, exe, folder, log)
+    try:
+        code = program.exit_code()
+        check(code == 1, "a missing picture ended with %d" % code)
+        wait_for("the desktop's mode back (%dx%d now)" % screen.size(),
+                 lambda: screen.size() == DESKTOP_SIZE, 10)
+    finally:
+        program.stop()
+
+
 def answer_box(screen, program, caption, text, key):
     box = screen.window(caption, program)
     wait_for('the box text "%s"' % text, lambda: text in program.box_texts(), 10)
@@ -393,6 +445,13 @@ SCREENS = [
         ('fullscreen refused: No shows "Program Will Now Close.", ends with 1',
          case_question_no_closes),
     ]),
+    ((640, 480, "xorg"), [
+        ("real desktop: switched to 640x480, back after Esc",
+         desktop_back_after(lambda screen, window: screen.press(window, "Escape"))),
+        ("real desktop: back after a close request",
+         desktop_back_after(lambda screen, window: screen.close_request(window))),
+        ("real desktop: back after a missing picture", case_desktop_back_after_missing_picture),
+    ]),
 ]
 
 
@@ -417,7 +476,7 @@ def main():
     print("Wine smoke table: %s" % arguments.exe)
     for (width, height, depth), cases in SCREENS:
         for number, (name, case) in enumerate(cases):
-            screen = Screen(width, height, depth, env)
+            screen = Screen(width, height, depth, env, logs)
             started = time.monotonic()
             log = os.path.join(logs, "%dx%d-%d.log" % (width, height, number))
             try:
@@ -429,7 +488,7 @@ def main():
                 screen.save_last_shot(log[:-4] + ".png")
             finally:
                 screen.close()
-            print("  %4dx%-4d %-68s %5.1f s  %s" % (width, height, name,
+            print("  %4dx%-4d %-68s %5.1f s  %s" % (width, height, name[:68],
                                                      time.monotonic() - started, outcome))
     if failures:
         print("Wine logs kept in " + logs)
