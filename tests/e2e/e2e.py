@@ -588,6 +588,22 @@ def desktop_case(end, code, runs, depth=None):
     return case
 
 
+def case_desktop_user_mode_kept(fx):
+    """A mode the user chose while the show ran is the user's: after SIGKILL
+    the screen keeps it and is not put back to the desktop's."""
+    write_flat_pictures(fx.workdir)
+    fx.real_screen(DESKTOP_CONFIG)
+    sd.find_show_window(fx.display, fx.start())
+    check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
+    sd.x_tool(fx.display, ["xrandr", "-s", "800x600"])
+    check(fx.screen_mode().startswith("800x600x"), "xrandr did not switch to 800x600")
+    os.kill(fx.show.pid, signal.SIGKILL)
+    fx.expect_exit(-signal.SIGKILL, what="the show after SIGKILL")
+    fx.expect_nothing_left("after SIGKILL")  # the guardian has had its say
+    mode = fx.screen_mode()
+    check(mode.startswith("800x600x"), "the user's 800x600 became %s" % mode)
+
+
 def case_desktop_missing_picture(fx):
     """A missing picture ends the show at start, after the switch: exit 1 and
     the desktop's mode back."""
@@ -1062,6 +1078,7 @@ for _name, (_end, _code, _runs) in DESKTOP_WAYS_OUT.items():
     CASES["desktop_" + _name] = desktop_case(_end, _code, _runs)
 CASES["desktop_16bit"] = desktop_case(end_with_escape, 0, 1, depth=16)
 CASES["desktop_missing_picture"] = case_desktop_missing_picture
+CASES["desktop_user_mode_kept"] = case_desktop_user_mode_kept
 CASES["desktop_question_yes"] = case_desktop_question_yes
 CASES["desktop_question_no"] = case_desktop_question_no
 CASES["wayland_native"] = wayland_case(native=True)
