@@ -565,7 +565,7 @@ def desktop_case(end, code, runs, depth=None):
     run on a fresh server."""
 
     def case(fx):
-        write_flat_pictures(fx.workdir)
+        write_flat_pictures(fx)
         for run in range(1, runs + 1):
             what = "run %d of %d" % (run, runs)
             fx.real_screen(DESKTOP_CONFIG, depth, log_name="xorg%d" % run)
@@ -591,7 +591,7 @@ def desktop_case(end, code, runs, depth=None):
 def case_desktop_user_mode_kept(fx):
     """A mode the user chose while the show ran is the user's: after SIGKILL
     the screen keeps it and is not put back to the desktop's."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.real_screen(DESKTOP_CONFIG)
     sd.find_show_window(fx.display, fx.start())
     check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
@@ -619,7 +619,7 @@ def case_desktop_missing_picture(fx):
 def case_desktop_question_yes(fx):
     """A real server without 640 x 480: the question comes, Yes runs the show
     in a window and the mode never changes."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.real_screen(NO_640_CONFIG)
     show = fx.start()
     answer_question(fx, "Return")
@@ -635,7 +635,7 @@ def case_desktop_question_yes(fx):
 def case_desktop_question_no(fx):
     """A real server without 640 x 480, the question answered No: exit 1 and
     the mode as before."""
-    write_flat_pictures(fx.workdir)
+    write_flat_pictures(fx)
     fx.real_screen(NO_640_CONFIG)
     fx.start()
     answer_question(fx, "Escape")
@@ -667,7 +667,7 @@ def wayland_case(native):
     cube, Esc ends the show with 0."""
 
     def case(fx):
-        write_flat_pictures(fx.workdir)
+        write_flat_pictures(fx)
         fx.screen(*WESTON_SIZE)
         runtime = fx.runtime_dir()
         weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
