@@ -638,7 +638,7 @@ def case_desktop_question_no(fx):
     write_flat_pictures(fx)
     fx.real_screen(NO_640_CONFIG)
     fx.start()
-    answer_question(fx, "Escape")
+    sd.click_box_button(fx.display, sd.find_message_box(fx.display, QUESTION_CAPTION), 1)
     box = sd.find_message_box(fx.display, ERROR_CAPTION)
     sd.press(fx.display, box, "Return")
     fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
