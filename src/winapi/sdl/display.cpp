@@ -92,9 +92,12 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     if (!FindMode(width, height, bits, &found)) {
         return DISP_CHANGE_BADMODE;
     }
+    // On X the guardian switches (a desktop already of that size has nothing
+    // to switch or to put back).
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0 &&
-        GuardianSwitchMode(found.w, found.h) == ModeSwitch::kRefused) {
+    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    const bool desktopSize = found.w == desktop.w && found.h == desktop.h;
+    if (x11 && !desktopSize && GuardianSwitchMode(found.w, found.h) == ModeSwitch::kRefused) {
         return DISP_CHANGE_FAILED;
     }
     layer.display.rememberedMode = found;
