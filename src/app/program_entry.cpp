@@ -1,12 +1,41 @@
-// The program entry: marks the show active, runs the main loop and ends the
-// process with the exit code. The command line is never read.
+// The program entry: answers --help and --version, or else marks the show
+// active, runs the main loop and ends the process with the exit code. Any
+// other argument is ignored.
+#include "command_line.h"
 #include "main_loop.h"
 #include "render_window.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Exit codes of --help and --version.
+constexpr int kTextPrinted = 0;
+constexpr int kTextNotPrinted = 1;
 
 #ifdef _WIN32
-namespace {
+
+// The program is a windowed one without a console of its own. The text goes
+// to its standard output when it has one (redirected to a file or a pipe, or
+// started by Wine from a terminal), else to the console of the command prompt
+// that started it.
+int PrintText(const char* text) {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((output == nullptr || output == INVALID_HANDLE_VALUE) &&
+        AttachConsole(ATTACH_PARENT_PROCESS)) {
+        output = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+    }
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+        return kTextNotPrinted;
+    }
+    const DWORD length = static_cast<DWORD>(std::strlen(text));
+    DWORD written = 0;
+    const bool complete = WriteFile(output, text, length, &written, nullptr) && written == length;
+    return complete ? kTextPrinted : kTextNotPrinted;
+}
 
 // The show's figures are worked out for an x87 unit with all six exceptions
 // masked, a 64-bit significand and rounding to nearest: control word 0x133F.
@@ -31,18 +60,37 @@ void RestoreDisplayModeAtExit() {
     }
 }
 
+#else
+
+// Writes the text to standard output; returns the exit code.
+int PrintText(const char* text) {
+    const bool complete = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return complete ? kTextPrinted : kTextNotPrinted;
+}
+
+#endif
+
 } // namespace
 
+#ifdef _WIN32
+// The arguments come from the C runtime's split of the command line; the show
+// itself is handed the system's own instance and show command.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand) {
     SetFloatingPointControl();
+    if (const char* text = RequestedText(__argc, __argv)) {
+        std::exit(PrintText(text));
+    }
     std::atexit(RestoreDisplayModeAtExit);
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
     std::exit(mainLoop.exitCode);
 }
 #else
-int main() {
+int main(int argumentCount, char** arguments) {
+    if (const char* text = RequestedText(argumentCount, arguments)) {
+        std::exit(PrintText(text));
+    }
     static char emptyCommandLine[] = "";
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);

@@ -1,0 +1,13 @@
+// What the command line asks of the program: the show, or one of the two texts
+// a user asks for with --help and --version. Every other argument is ignored.
+#pragma once
+
+// Looks at arguments[1] to arguments[count - 1] (arguments[0] names the
+// program): the first one that is exactly "--help" or "--version" decides,
+// and its text is returned; without either, null: the show runs.
+const char* RequestedText(int count, const char* const* arguments);
+
+// The usage text printed for --help: the keys, the pictures, the exit codes.
+extern const char* const kHelpText;
+// The line printed for --version: "tembrolis " and the version.
+extern const char* const kVersionText;

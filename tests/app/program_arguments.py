@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The real program's command line: --help and --version print their text on
+stdout and end with 0 without a display or pictures; a text that cannot be
+written ends with 1; any other argument is ignored and the show starts.
+
+Usage: program_arguments.py --binary PATH --pictures DIR --version X.Y
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tools"))
+import show_driver as sd  # noqa: E402
+
+PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
+# What a user must learn from --help.
+HELP_MENTIONS = ("Usage: tembrolis", "--help", "--version", "Space", "keypad +", "Up / Down",
+                 "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
+                 "current folder", "Exit codes: 0", "1 when a picture cannot be loaded")
+
+
+def without_display():
+    """An environment in which the show could not open a window."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
+        env.pop(name, None)
+    return env
+
+
+def run_text(binary, folder, arguments, stdout=subprocess.PIPE):
+    return subprocess.run([binary] + arguments, cwd=folder, env=without_display(),
+                          stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=30)
+
+
+def check_texts(binary, version, folder):
+    """Failures as a list of messages; the folder holds no pictures."""
+    failures = []
+    cases = [
+        (["--help"], None),
+        (["--ignored", "--help", "--version"], None),
+        (["--version"], "tembrolis %s\n" % version),
+        (["picture.bmp", "--version", "--help"], "tembrolis %s\n" % version),
+    ]
+    for arguments, expected in cases:
+        result = run_text(binary, folder, arguments)
+        out = result.stdout.decode(errors="replace")
+        name = " ".join(arguments)
+        if result.returncode != 0:
+            failures.append("%s ended with %d" % (name, result.returncode))
+        if result.stderr:
+            failures.append("%s wrote to stderr: %r" % (name, result.stderr))
+        if expected is not None and out != expected:
+            failures.append("%s printed %r, expected %r" % (name, out, expected))
+        if expected is None:
+            words = " ".join(out.split())  # line breaks fall anywhere
+            missing = [mention for mention in HELP_MENTIONS if mention not in words]
+            if missing:
+                failures.append("%s does not mention %s" % (name, ", ".join(missing)))
+    with open("/dev/full", "wb") as full:
+        result = run_text(binary, folder, ["--help"], stdout=full)
+    if result.returncode != 1:
+        failures.append("--help into a full device ended with %d, expected 1"
+                        % result.returncode)
+    return failures
+
+
+def check_ignored_arguments(binary, pictures, folder):
+    """Unknown arguments start the show as none would; Esc ends it with 0."""
+    for name in PICTURES:
+        shutil.copy(os.path.join(pictures, name), folder)
+    xvfb, display = sd.start_xvfb(640, 480)
+    show = None
+    try:
+        show = subprocess.Popen([binary, "--fullscreen", "-h", "/?", "zil3.bmp"], cwd=folder,
+                                env=sd.display_env(display), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        window = sd.find_show_window(display, show)
+        sd.press(display, window, "Escape")
+        code = sd.wait_exit(show, 15)
+        out = show.stdout.read()
+        if code != 0:
+            return ["with unknown arguments, Esc ended the show with %s" % code]
+        if out:
+            return ["with unknown arguments, the show printed %r" % out]
+        return []
+    finally:
+        sd.stop_process(show)
+        sd.stop_process(xvfb)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--pictures", required=True)
+    parser.add_argument("--version", required=True, help="the version --version must print")
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    folder = tempfile.mkdtemp(prefix="tembrolis-arguments-")
+    try:
+        failures = check_texts(binary, args.version, folder)
+        try:
+            failures += check_ignored_arguments(binary, os.path.abspath(args.pictures), folder)
+        except sd.DriverError as error:
+            failures.append("with unknown arguments: %s" % error)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    for failure in failures:
+        print("FAILED: %s" % failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
