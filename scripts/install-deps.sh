@@ -4,7 +4,8 @@
 # Windows programs needs; with --windows: that and what running them under Wine
 # on Xvfb needs; with --headless: what running the show on a virtual display
 # needs (scripts/run.sh without a display, scripts/screenshots.sh); with
-# --bench: what scripts/bench.sh needs. Uses sudo when not root.
+# --bench: what scripts/bench.sh needs; with --package: what scripts/package.sh
+# needs. Uses sudo when not root.
 set -euo pipefail
 
 # The window-system layer talks to X directly: a lost display, and the
@@ -33,6 +34,9 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
+elif [[ "${1:-}" == "--package" ]]; then
+    # The Debian package's tools, and the cross compiler for the Windows zip.
+    packages+=(dpkg-dev zip mingw-w64 googletest)
 elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
     # The start-up race's peer (glxgears) and its mode-switching X server

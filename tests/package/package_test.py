@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""Checks the two packages that scripts/package.sh makes, as a user gets them.
+
+  Debian package: its files and Depends line (dpkg-deb), lintian without
+      errors; unpacked, the launcher's command in the launcher's folder and the
+      command from a terminal start the show on Xvfb, Esc ends it with 0; the
+      command uses the pictures of the folder it starts in when there are any.
+  Windows zip: the .exe, the three pictures and README.txt in one folder; the
+      .exe under Wine prints its version, opens its window and Esc gives 0.
+
+Usage: package_test.py --deb tembrolis_V_amd64.deb --zip tembrolis-V-win32.zip
+Ends with a line "package: N passed, N failed".
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+import show_driver as sd  # noqa: E402
+import wine_smoke  # noqa: E402
+
+PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
+PICTURES_DIR = "usr/share/games/tembrolis"
+COMMAND = "usr/games/tembrolis"
+DEB_FILES = [COMMAND, "usr/lib/games/tembrolis/tembrolis",
+             "usr/share/applications/tembrolis.desktop",
+             "usr/share/icons/hicolor/scalable/apps/tembrolis.svg",
+             "usr/share/man/man6/tembrolis.6.gz", "usr/share/doc/tembrolis/copyright",
+             "usr/share/doc/tembrolis/changelog.gz"] + [
+                 PICTURES_DIR + "/" + name for name in PICTURES]
+EXECUTABLES = (COMMAND, "usr/lib/games/tembrolis/tembrolis")
+# The libraries the show links or SDL loads: the package must depend on them.
+DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
+# A banner picture of one colour, and where the banner lies on a 640 x 480
+# screen: well inside the quad, away from its glowing edge.
+OWN_BANNER_RGB = (40, 60, 220)
+BANNER_RECT = (250, 40, 390, 110)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=300, **kwargs)
+
+
+# ------------------------------------------------------------------ the .deb
+
+
+def deb_files(deb):
+    """{path without the leading ./: (permissions, owner)} of the package's files."""
+    listing = run(["dpkg-deb", "--contents", deb])
+    check(listing.returncode == 0, "dpkg-deb --contents failed: %s" % listing.stderr)
+    files = {}
+    for line in listing.stdout.splitlines():
+        fields = line.split()
+        files[fields[-1][2:]] = (fields[0], fields[1])  # "./usr/..." -> "usr/..."
+    return files
+
+
+def case_deb_files(context):
+    files = deb_files(context.deb)
+    missing = [path for path in DEB_FILES if path not in files]
+    check(not missing, "the package lacks %s" % ", ".join(missing))
+    for path in EXECUTABLES:
+        check(files[path][0] == "-rwxr-xr-x", "%s is %s" % (path, files[path][0]))
+    others = [path for path, (_, owner) in files.items() if owner != "root/root"]
+    check(not others, "not owned by root: %s" % ", ".join(others))
+
+
+def case_deb_fields(context):
+    fields = {}
+    for name in ("Package", "Version", "Architecture", "Depends", "Section"):
+        fields[name] = run(["dpkg-deb", "--field", context.deb, name]).stdout.strip()
+    check(fields["Package"] == "tembrolis", "Package: %s" % fields["Package"])
+    check(fields["Architecture"] == "amd64", "Architecture: %s" % fields["Architecture"])
+    check(os.path.basename(context.deb) == "tembrolis_%s_amd64.deb" % fields["Version"],
+          "the file name does not carry the version %s" % fields["Version"])
+    check(fields["Section"] == "games", "Section: %s" % fields["Section"])
+    named = [dependency.split()[0] for alternatives in fields["Depends"].split(",")
+             for dependency in alternatives.split("|")]
+    missing = [library for library in DEPENDS_ON if library not in named]
+    check(not missing, "Depends: %s names none of %s" % (fields["Depends"], ", ".join(missing)))
+
+
+def case_lintian(context):
+    result = run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", context.deb])
+    for line in result.stdout.splitlines():
+        print("      lintian: %s" % line)
+    errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
+    check(result.returncode == 0 and not errors,
+          "lintian reports errors (exit %d): %s %s" % (result.returncode, errors,
+                                                        result.stderr.strip()))
+
+
+def unpacked(context):
+    """The package's files under a folder of their own, unpacked once."""
+    if context.root is None:
+        root = os.path.join(context.workdir, "root")
+        result = run(["dpkg-deb", "--extract", context.deb, root])
+        check(result.returncode == 0, "dpkg-deb --extract failed: %s" % result.stderr)
+        context.root = root
+    return context.root
+
+
+def desktop_entry(path):
+    entry = {}
+    with open(path) as desktop:
+        for line in desktop:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
+
+
+def run_show_until_escape(command, folder, check_screen=None):
+    """Starts the command in the folder on a private Xvfb; when its window is
+    up (and check_screen, given a screenshot, is content), Esc must end it
+    with 0."""
+    xvfb, display = sd.start_xvfb(640, 480)
+    show = None
+    try:
+        show = sd.start_show(command, folder, display)
+        window = sd.find_show_window(display, show)
+        if check_screen is not None:
+            deadline = time.monotonic() + 20
+            while not check_screen(sd.screenshot(display)):
+                check(time.monotonic() < deadline, "the screen never showed what it should")
+                time.sleep(0.2)
+        sd.press(display, window, "Escape")
+        code = sd.wait_exit(show, 15)
+        check(code == 0, "Esc ended the show with %s" % code)
+    finally:
+        sd.stop_process(show)
+        sd.stop_process(xvfb)
+
+
+def case_launcher_starts_show(context):
+    root = unpacked(context)
+    entry = desktop_entry(os.path.join(root, "usr/share/applications/tembrolis.desktop"))
+    check(entry.get("Exec") == "/" + COMMAND, "the launcher runs %r" % entry.get("Exec"))
+    check(entry.get("Path") == "/" + PICTURES_DIR, "the launcher starts in %r"
+          % entry.get("Path"))
+    check(os.path.isfile(os.path.join(root, "usr/share/icons/hicolor/scalable/apps",
+                                      entry.get("Icon", "") + ".svg")),
+          "the launcher's icon %r is not in the package" % entry.get("Icon"))
+    run_show_until_escape(root + entry["Exec"], root + entry["Path"])
+
+
+def own_pictures(folder, names):
+    for name in names:
+        colour = OWN_BANNER_RGB if name == "Ombrel.bmp" else (200, 90, 0)
+        sd.write_bmp(os.path.join(folder, name), 64, 64, lambda x, y, c=colour: c)
+
+
+def banner_is(rgb, tolerance=40):
+    def shows(image):
+        width, _, pixels = image
+        left, top, right, bottom = BANNER_RECT
+        near = 0
+        for y in range(top, bottom):
+            for x in range(left, right):
+                offset = (y * width + x) * 3
+                if all(abs(pixels[offset + i] - rgb[i]) <= tolerance for i in range(3)):
+                    near += 1
+        return near > 0.8 * (right - left) * (bottom - top)
+    return shows
+
+
+def case_command_from_any_folder(context):
+    """From a folder without pictures the command shows the default ones."""
+    command = os.path.join(unpacked(context), COMMAND)
+    empty = tempfile.mkdtemp(dir=context.workdir)
+    run_show_until_escape(command, empty, lambda image: not banner_is(OWN_BANNER_RGB)(image))
+
+
+def case_command_with_own_pictures(context):
+    """In a folder of one's own three pictures, the command shows those."""
+    command = os.path.join(unpacked(context), COMMAND)
+    own = tempfile.mkdtemp(dir=context.workdir)
+    own_pictures(own, PICTURES)
+    run_show_until_escape(command, own, banner_is(OWN_BANNER_RGB))
+
+
+def case_command_with_one_own_picture(context):
+    """A folder with only some of the pictures is used as it is: the show ends
+    with 1, as for any missing picture, and prints nothing."""
+    command = os.path.join(unpacked(context), COMMAND)
+    own = tempfile.mkdtemp(dir=context.workdir)
+    own_pictures(own, ["Ombrel.bmp"])
+    xvfb, display = sd.start_xvfb(640, 480)
+    try:
+        result = subprocess.run([command], cwd=own, env=sd.display_env(display),
+                                capture_output=True, timeout=60)
+    finally:
+        sd.stop_process(xvfb)
+    check(result.returncode == 1, "the show ended with %d, expected 1" % result.returncode)
+    check(not result.stdout and not result.stderr, "the show printed %r %r"
+          % (result.stdout, result.stderr))
+
+
+def case_command_passes_arguments(context):
+    command = os.path.join(unpacked(context), COMMAND)
+    result = run([command, "--version"], cwd=context.workdir)
+    check(result.returncode == 0 and re.fullmatch(r"tembrolis \d+(\.\d+)+\n", result.stdout),
+          "tembrolis --version gave %d %r" % (result.returncode, result.stdout))
+
+
+# ------------------------------------------------------------------ the .zip
+
+
+def unzipped(context):
+    if context.zip_folder is None:
+        name = os.path.basename(context.zip)[:-len(".zip")]
+        target = os.path.join(context.workdir, "zip")
+        with zipfile.ZipFile(context.zip) as archive:
+            names = sorted(archive.namelist())
+            expected = sorted(["%s/" % name] + ["%s/%s" % (name, file) for file in
+                                                ("tembrolis.exe", "README.txt") + PICTURES])
+            check(names == expected or names == expected[1:],
+                  "the zip holds %s, expected %s" % (names, expected))
+            archive.extractall(target)
+        context.zip_folder = os.path.join(target, name)
+    return context.zip_folder
+
+
+def case_zip_contents(context):
+    folder = unzipped(context)
+    with open(os.path.join(folder, "README.txt"), "rb") as readme:
+        text = readme.read()
+    check(b"\n" not in text.replace(b"\r\n", b""), "README.txt has lines not ended by CR LF")
+    for needle in (b"tembrolis.exe", b"Esc") + tuple(p.encode() for p in PICTURES):
+        check(needle in text, "README.txt does not mention %s" % needle.decode())
+    with open(os.path.join(folder, "tembrolis.exe"), "rb") as exe:
+        header = exe.read(4096)
+    offset = int.from_bytes(header[0x3C:0x40], "little")
+    check(header[:2] == b"MZ" and header[offset:offset + 4] == b"PE\0\0",
+          "tembrolis.exe is not a Windows program")
+    machine = int.from_bytes(header[offset + 4:offset + 6], "little")
+    check(machine == 0x14C, "tembrolis.exe is not a 32-bit x86 program (machine %#x)" % machine)
+
+
+def wine_env(context):
+    env = dict(os.environ)
+    env["WINEPREFIX"] = context.wine_prefix
+    return env
+
+
+def case_zip_version_under_wine(context):
+    folder = unzipped(context)
+    env = {k: v for k, v in wine_env(context).items() if k != "DISPLAY"}
+    result = run([wine_smoke.WINE_RUN, "tembrolis.exe", "--version"], cwd=folder, env=env)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    version = os.path.basename(context.zip)[len("tembrolis-"):-len("-win32.zip")]
+    check(result.returncode == 0 and result.stdout == "tembrolis %s\n" % version,
+          "tembrolis.exe --version gave %d %r" % (result.returncode, result.stdout))
+
+
+def case_zip_runs_under_wine(context):
+    """The unpacked .exe, started in its folder: a fullscreen window that
+    draws the banner, and Esc gives 0."""
+    folder = unzipped(context)
+    screen = wine_smoke.Screen(640, 480, 24, wine_env(context))
+    try:
+        wine_smoke.case_fullscreen_draws(screen, os.path.join(folder, "tembrolis.exe"), folder,
+                                         os.path.join(context.workdir, "wine.log"))
+    except wine_smoke.Failure as failure:
+        raise Failure(str(failure))
+    finally:
+        screen.close()
+
+
+CASES = [
+    ("deb: the expected files, the command and program executable", case_deb_files),
+    ("deb: package fields; Depends names SDL2, GL and GLU", case_deb_fields),
+    ("deb: lintian reports no errors", case_lintian),
+    ("deb: the launcher starts the show in its folder; Esc gives 0", case_launcher_starts_show),
+    ("deb: the command from a folder without pictures; Esc gives 0",
+     case_command_from_any_folder),
+    ("deb: the command in a folder of own pictures shows them", case_command_with_own_pictures),
+    ("deb: the command in a folder of some own pictures ends with 1",
+     case_command_with_one_own_picture),
+    ("deb: the command passes its arguments on (--version)", case_command_passes_arguments),
+    ("zip: the .exe (32-bit), the pictures and a CR LF README.txt", case_zip_contents),
+    ("zip: the .exe prints its version under Wine", case_zip_version_under_wine),
+    ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),
+]
+
+
+class Context:
+    def __init__(self, deb, zip_path, workdir, wine_prefix):
+        self.deb = deb
+        self.zip = zip_path
+        self.workdir = workdir
+        self.wine_prefix = wine_prefix
+        self.root = None
+        self.zip_folder = None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--deb", required=True)
+    parser.add_argument("--zip", required=True)
+    parser.add_argument("--wine-prefix", default=wine_smoke.DEFAULT_PREFIX,
+                        help="the Wine prefix (made on first use)")
+    args = parser.parse_args()
+    os.environ.setdefault("LP_NUM_THREADS", "2")
+    workdir = tempfile.mkdtemp(prefix="tembrolis-package-")
+    context = Context(os.path.abspath(args.deb), os.path.abspath(args.zip), workdir,
+                      os.path.abspath(args.wine_prefix))
+    failed = 0
+    print("Packages: %s, %s" % (args.deb, args.zip))
+    for name, case in CASES:
+        started = time.monotonic()
+        try:
+            case(context)
+            outcome = "pass"
+        except (Failure, sd.DriverError, subprocess.TimeoutExpired) as failure:
+            outcome = "FAIL: %s" % failure
+            failed += 1
+        print("  %-66s %5.1f s  %s" % (name, time.monotonic() - started, outcome))
+    if failed:
+        print("kept: %s" % workdir)
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("package: %d passed, %d failed" % (len(CASES) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
