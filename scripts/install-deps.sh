@@ -32,6 +32,8 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(libx11-dev libxss-dev libxfixes-dev libxtst-dev desktop-file-utils)
     # Real desktops: Xorg that switches modes (dummy driver), weston with Xwayland.
     packages+=(xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
+    # The package checks.
+    packages+=(lintian)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then

@@ -14,6 +14,7 @@ scripts/install-deps.sh --package
 jobs=$(nproc)
 out=build/packages
 mkdir -p "$out"
+rm -f "$out"/tembrolis_*_amd64.deb "$out"/tembrolis-*-win32.zip # one of each, this one
 
 # --- Debian package ---------------------------------------------------------
 # A release build of its own, with Debian's build flags (hardening included),

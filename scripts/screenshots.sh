@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Refreshes the README's screenshots, docs/fountain.png and docs/cube.png, with
-# the real program on a virtual 640 x 480 display.
+# Refreshes the README's pictures with the real program on a virtual 640 x 480
+# display: the stills docs/fountain.png and docs/cube.png, and the animation
+# docs/tembrolis.webp, filmed from the frames the show draws (a few seconds of
+# the fountain, then the cube turning).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,3 +10,7 @@ scripts/build-release.sh
 scripts/install-deps.sh --headless
 python3 tools/show_driver.py shots --binary build/release/bin/tembrolis \
     --pictures build/release/bin --out docs
+python3 tools/show_driver.py film --binary build/release/bin/tembrolis \
+    --pictures build/release/bin --grabber build/release/tools/frame_grabber.so \
+    --out docs/tembrolis.webp
+ls -l docs/tembrolis.webp

@@ -7,6 +7,7 @@ Used by the end-to-end tests and, through its command line, by scripts/run.sh
 on machines without a display and by scripts/screenshots.sh:
 
     show_driver.py shots --binary PATH --pictures DIR --out DIR
+    show_driver.py film --binary PATH --pictures DIR --grabber LIB --out FILE.webp
 
 Only the Python standard library and the X tools xdotool, xwininfo and
 ImageMagick's import are needed, and for writing pictures our rgb_to_bmp; the
@@ -15,11 +16,14 @@ weston, Xwayland and unshare.
 """
 
 import argparse
+import glob
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 TITLE = "Tembrolis Ombrel2001"
@@ -458,6 +462,61 @@ def take_scene_shots(binary, pictures, out_dir, seconds=2.0):
         stop_process(xvfb)
 
 
+# The README's animation: every 4th frame the show draws, 75 of the fountain
+# from its start, then Space and 75 of the cube, played at 25 a second.
+FILM_EVERY = 4
+FILM_FOUNTAIN_FRAMES = 75
+FILM_FRAMES = 150
+FILM_DELAY_CS = 4  # hundredths of a second per frame
+FILM_QUALITY = 85
+FILM_MAX_BYTES = 2 * 1024 * 1024
+
+
+def film_scenes(binary, pictures, grabber, out_path):
+    """Runs the show on a private 640 x 480 screen with the frame grabber
+    preloaded, presses Space once the fountain part is filmed and Esc once
+    all frames are, and puts the frames together as an animated WebP with
+    ImageMagick. Returns the show's exit code."""
+    if not os.path.isfile(grabber):
+        raise DriverError("no frame grabber at %s" % grabber)
+    folder = tempfile.mkdtemp(prefix="tembrolis-film-")
+    frames = os.path.join(folder, "frame-*.ppm")
+    env = {"LD_PRELOAD": grabber, "TEMBROLIS_GRAB_DIR": folder,
+           "TEMBROLIS_GRAB_EVERY": str(FILM_EVERY), "TEMBROLIS_GRAB_LIMIT": str(FILM_FRAMES)}
+    xvfb, display = start_xvfb(640, 480, 24)
+    show = None
+    try:
+        show = start_show(binary, pictures, display, env)
+        window = find_show_window(display, show)
+
+        def wait_for_frames(count):
+            deadline = time.monotonic() + 60
+            while len(glob.glob(frames)) < count:
+                if time.monotonic() > deadline or show.poll() is not None:
+                    raise DriverError("the show gave %d of %d frames"
+                                      % (len(glob.glob(frames)), count))
+                time.sleep(0.02)
+        wait_for_frames(FILM_FOUNTAIN_FRAMES)
+        press(display, window, "space")
+        wait_for_frames(FILM_FRAMES)
+        press(display, window, "Escape")
+        code = wait_exit(show, 15)
+        if code is None:
+            raise DriverError("the show did not end after Esc")
+        subprocess.run([CONVERT, "-delay", str(FILM_DELAY_CS), "-loop", "0"] +
+                       sorted(glob.glob(frames)) +
+                       ["-quality", str(FILM_QUALITY), out_path], check=True, timeout=600)
+        size = os.path.getsize(out_path)
+        if size > FILM_MAX_BYTES:
+            raise DriverError("%s has %d bytes, more than %d" % (out_path, size,
+                                                                 FILM_MAX_BYTES))
+        return code
+    finally:
+        stop_process(show)
+        stop_process(xvfb)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -468,16 +527,26 @@ def main():
     shots.add_argument("--out", required=True, help="folder for fountain.png and cube.png")
     shots.add_argument("--seconds", type=float, default=2.0,
                        help="how long each scene runs before its screenshot")
+    film = sub.add_parser("film", help="an animated WebP of both scenes on a virtual display")
+    film.add_argument("--binary", required=True)
+    film.add_argument("--pictures", required=True, help="folder holding the three pictures")
+    film.add_argument("--grabber", required=True, help="the frame grabber library")
+    film.add_argument("--out", required=True, help="the .webp file to write")
     args = parser.parse_args()
     try:
-        fountain, cube, code = take_scene_shots(os.path.abspath(args.binary),
-                                                os.path.abspath(args.pictures),
-                                                os.path.abspath(args.out), args.seconds)
+        if args.command == "film":
+            code = film_scenes(os.path.abspath(args.binary), os.path.abspath(args.pictures),
+                               os.path.abspath(args.grabber), os.path.abspath(args.out))
+            print("film:     %s" % args.out)
+        else:
+            fountain, cube, code = take_scene_shots(os.path.abspath(args.binary),
+                                                    os.path.abspath(args.pictures),
+                                                    os.path.abspath(args.out), args.seconds)
+            print("fountain: %s" % fountain)
+            print("cube:     %s" % cube)
     except DriverError as error:
         print("show_driver: %s" % error, file=sys.stderr)
         return 1
-    print("fountain: %s" % fountain)
-    print("cube:     %s" % cube)
     if code != 0:
         print("show_driver: the show ended with exit code %d" % code, file=sys.stderr)
         return 1
