@@ -86,7 +86,8 @@ def check_ignored_arguments(binary, pictures, folder):
         code = sd.wait_exit(show, 15)
         out = show.stdout.read()
         if code != 0:
-            return ["with unknown arguments, Esc ended the show with %s" % code]
+            return ["with unknown arguments, Esc ended the show with %s: %s"
+                    % (code, show.stderr.read().decode(errors="replace")[-2000:])]
         if out:
             return ["with unknown arguments, the show printed %r" % out]
         return []
