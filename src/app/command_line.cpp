@@ -37,7 +37,7 @@ const char* const kHelpText =
 #endif
     "\n"
     "Exit codes: 0 after Esc or closing the window; 1 when a picture cannot be\n"
-    "loaded or when you decline to run in a window.\n";
+    "loaded, when you decline to run in a window or when the display is lost.\n";
 
 const char* const kVersionText = "tembrolis " TEMBROLIS_VERSION "\n";
 
