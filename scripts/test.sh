@@ -24,4 +24,4 @@ scripts/fuzz.sh 60 # the picture decoder under libFuzzer, a minute
 scripts/test-windows.sh
 scripts/package.sh
 tests/package/package_test.py --deb build/packages/tembrolis_*_amd64.deb \
-    --zip build/packages/tembrolis-*-win32.zip
+    --zip build/packages/tembrolis-*-win32.zip --bmp-tool build/package-deb/bin/rgb_to_bmp

@@ -9,6 +9,7 @@
       .exe under Wine prints its version, opens its window and Esc gives 0.
 
 Usage: package_test.py --deb tembrolis_V_amd64.deb --zip tembrolis-V-win32.zip
+                       --bmp-tool PATH (our rgb_to_bmp, for pictures of one's own)
 Ends with a line "package: N passed, N failed".
 """
 
@@ -162,10 +163,11 @@ def case_launcher_starts_show(context):
     run_show_until_escape(root + entry["Exec"], root + entry["Path"])
 
 
-def own_pictures(folder, names):
+def own_pictures(context, folder, names):
     for name in names:
         colour = OWN_BANNER_RGB if name == "Ombrel.bmp" else (200, 90, 0)
-        sd.write_bmp(os.path.join(folder, name), 64, 64, lambda x, y, c=colour: c)
+        sd.write_bmp(context.bmp_tool, os.path.join(folder, name), 64, 64,
+                     lambda x, y, c=colour: c)
 
 
 def banner_is(rgb, tolerance=40):
@@ -193,16 +195,16 @@ def case_command_with_own_pictures(context):
     """In a folder of one's own three pictures, the command shows those."""
     command = os.path.join(unpacked(context), COMMAND)
     own = tempfile.mkdtemp(dir=context.workdir)
-    own_pictures(own, PICTURES)
+    own_pictures(context, own, PICTURES)
     run_show_until_escape(command, own, banner_is(OWN_BANNER_RGB))
 
 
 def case_command_with_one_own_picture(context):
     """A folder with only some of the pictures is used as it is: the show ends
-    with 1, as for any missing picture, and prints nothing."""
+    with 1, as for any missing picture, and names the missing one."""
     command = os.path.join(unpacked(context), COMMAND)
     own = tempfile.mkdtemp(dir=context.workdir)
-    own_pictures(own, ["Ombrel.bmp"])
+    own_pictures(context, own, ["Ombrel.bmp"])
     xvfb, display = sd.start_xvfb(640, 480)
     try:
         result = subprocess.run([command], cwd=own, env=sd.display_env(display),
@@ -210,8 +212,8 @@ def case_command_with_one_own_picture(context):
     finally:
         sd.stop_process(xvfb)
     check(result.returncode == 1, "the show ended with %d, expected 1" % result.returncode)
-    check(not result.stdout and not result.stderr, "the show printed %r %r"
-          % (result.stdout, result.stderr))
+    check(b"zil3.bmp" in result.stderr, "the show did not name the missing zil3.bmp: %r"
+          % result.stderr)
 
 
 def case_command_passes_arguments(context):
@@ -303,8 +305,9 @@ CASES = [
 
 
 class Context:
-    def __init__(self, deb, zip_path, workdir, wine_prefix):
+    def __init__(self, deb, zip_path, bmp_tool, workdir, wine_prefix):
         self.deb = deb
+        self.bmp_tool = bmp_tool
         self.zip = zip_path
         self.workdir = workdir
         self.wine_prefix = wine_prefix
@@ -316,12 +319,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--deb", required=True)
     parser.add_argument("--zip", required=True)
+    parser.add_argument("--bmp-tool", required=True, help="our rgb_to_bmp")
     parser.add_argument("--wine-prefix", default=wine_smoke.DEFAULT_PREFIX,
                         help="the Wine prefix (made on first use)")
     args = parser.parse_args()
     os.environ.setdefault("LP_NUM_THREADS", "2")
     workdir = tempfile.mkdtemp(prefix="tembrolis-package-")
-    context = Context(os.path.abspath(args.deb), os.path.abspath(args.zip), workdir,
+    context = Context(os.path.abspath(args.deb), os.path.abspath(args.zip),
+                      os.path.abspath(args.bmp_tool), workdir,
                       os.path.abspath(args.wine_prefix))
     failed = 0
     print("Packages: %s, %s" % (args.deb, args.zip))
