@@ -277,7 +277,7 @@ def case_zip_runs_under_wine(context):
     """The unpacked .exe, started in its folder: a fullscreen window that
     draws the banner, and Esc gives 0."""
     folder = unzipped(context)
-    screen = wine_smoke.Screen(640, 480, 24, wine_env(context))
+    screen = wine_smoke.Screen(640, 480, 24, wine_env(context), context.workdir)
     try:
         wine_smoke.case_fullscreen_draws(screen, os.path.join(folder, "tembrolis.exe"), folder,
                                          os.path.join(context.workdir, "wine.log"))
