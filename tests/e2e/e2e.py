@@ -84,10 +84,11 @@ class Fixture:
         return self.display
 
     def runtime_dir(self):
-        """A private runtime folder for a Wayland compositor, outside /tmp."""
-        path = os.path.join(self.args.build_dir, "e2e-runtime",
-                            "%s-%d" % (self.args.case, os.getpid()))
-        os.makedirs(path, mode=0o700)
+        """A private runtime folder for a Wayland compositor. It must lie outside
+        /tmp, which the compositor's namespace replaces, wherever the checkout
+        and its build folder are: /var/tmp is the system's other folder for
+        temporary files."""
+        path = tempfile.mkdtemp(prefix="tembrolis-e2e-%s-" % self.args.case, dir="/var/tmp")
         self.leftovers.append(path)
         return path
 
