@@ -1,9 +1,12 @@
-// The picture loader against SDL_LoadBMP followed by the conversion to the
-// loader's layout (RGB, bottom row first, rows padded to 4 bytes), on 4096 x 4096
-// pictures of each kind.
+// The picture loader against its peers, on 4096 x 4096 pictures of each kind,
+// each from the file in the page cache to a picture in the loader's layout (RGB,
+// bottom row first, rows padded to 4 bytes):
+//   - the floor: read() of the file and one memcpy of the output's size;
+//   - SDL_LoadBMP followed by one blit, or by a conversion and a copy;
+//   - stb_image (which reads no run-length BMP).
 //
-//   decode_bench [google benchmark flags]   times both, per kind
-//   decode_bench --peak                     peak memory of one load, per kind
+//   decode_bench [google benchmark flags]   times them all, per kind
+//   decode_bench --peak                     peak memory of one load, per loader and kind
 //
 // The pictures are written on first use into the folder named by
 // TEMBROLIS_BENCH_PICTURES (default: bench_pictures in the current folder).
@@ -12,12 +15,17 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stb/stb_image.h>
+#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -126,7 +134,108 @@ Picture* LoadWithSdlConvert(const char* path) {
     return picture;
 }
 
+std::size_t OutputBytes(int width, int height) {
+    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4 * height;
+}
+
+// Memory as the loader takes it for its pictures: large blocks aligned to 2 MiB
+// and marked for transparent huge pages, so the floor pays what ours pays.
+unsigned char* AllocateLikeOurs(std::size_t size) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    void* block = nullptr;
+    if (size < (std::size_t{4} << 20) || posix_memalign(&block, kHugePage, size) != 0) {
+        return static_cast<unsigned char*>(std::malloc(size));
+    }
+    madvise(block, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(block);
+}
+
+// The least any loader must do: read() the whole file into memory and write
+// the output's size once (a memcpy from the file's bytes, round again where the
+// output is the larger). The size comes from the file name's kind and side.
+Picture* LoadFloor(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        return nullptr;
+    }
+    const std::size_t fileBytes = static_cast<std::size_t>(info.st_size);
+    unsigned char* file = AllocateLikeOurs(fileBytes);
+    std::size_t got = 0;
+    while (got < fileBytes) {
+        const ssize_t n = read(fd, file + got, fileBytes - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    const int side = std::strstr(path, "small_") != nullptr ? 64 : kSide;
+    const std::size_t outputBytes = OutputBytes(side, side);
+    unsigned char* pixels = AllocateLikeOurs(outputBytes);
+    for (std::size_t done = 0; done < outputBytes;) {
+        const std::size_t piece = std::min(fileBytes, outputBytes - done);
+        std::memcpy(pixels + done, file, piece);
+        done += piece;
+    }
+    std::free(file);
+    auto* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
+    picture->width = side;
+    picture->height = side;
+    picture->pixels = pixels;
+    return got == fileBytes ? picture : (FreePicture(picture), nullptr);
+}
+
+// stb_image at its best: rows turned over as it decodes, handed over as they
+// are when they need no padding (4096 pixels do not), else copied into padded rows.
+Picture* LoadWithStb(const char* path) {
+    stbi_set_flip_vertically_on_load(1);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(path, &width, &height, &channels, 3);
+    if (rgb == nullptr) {
+        return nullptr;
+    }
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    auto* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
+    picture->width = width;
+    picture->height = height;
+    if (stride == static_cast<std::size_t>(width) * 3) {
+        picture->pixels = rgb; // from stb's malloc: FreePicture frees it with free()
+        return picture;
+    }
+    picture->pixels = static_cast<unsigned char*>(std::malloc(stride * height));
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(picture->pixels + y * stride, rgb + static_cast<std::size_t>(y) * width * 3,
+                    static_cast<std::size_t>(width) * 3);
+    }
+    stbi_image_free(rgb);
+    return picture;
+}
+
+Picture* LoadOurs(const char* path) {
+    return LoadPicture(path);
+}
+
 typedef Picture* (*Loader)(const char*);
+
+struct NamedLoader {
+    const char* name;
+    Loader load;
+    bool comparable; // hands over the decoded pixels (the floor does not)
+};
+
+const NamedLoader kLoaders[] = {{"ours", LoadOurs, true},
+                                {"floor", LoadFloor, false},
+                                {"sdl", LoadWithSdl, true},
+                                {"sdl_convert", LoadWithSdlConvert, true},
+                                {"stb", LoadWithStb, true}};
+
+// Whether `loader` reads pictures of `kind` at all.
+bool Reads(const NamedLoader& loader, PictureKind kind) {
+    return !(loader.load == LoadWithStb && kind == PictureKind::Rle8);
+}
 
 void RunLoader(benchmark::State& state, Loader load, PictureKind kind) {
     const std::string path = PicturePath(kind);
@@ -142,33 +251,25 @@ void RunLoader(benchmark::State& state, Loader load, PictureKind kind) {
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
-void Ours(benchmark::State& state, PictureKind kind) {
-    RunLoader(state, LoadPicture, kind);
+// One benchmark per loader and kind, named LOADER/KIND ("ours/24").
+void RegisterBenchmarks() {
+    for (const NamedLoader& loader : kLoaders) {
+        for (PictureKind kind : kKinds) {
+            if (!Reads(loader, kind)) {
+                continue;
+            }
+            const std::string name = std::string(loader.name) + "/" + KindName(kind);
+            const Loader load = loader.load;
+            benchmark::RegisterBenchmark(name.c_str(), [load, kind](benchmark::State& state) {
+                RunLoader(state, load, kind);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
 }
-void Sdl(benchmark::State& state, PictureKind kind) {
-    RunLoader(state, LoadWithSdl, kind);
-}
-void SdlConvert(benchmark::State& state, PictureKind kind) {
-    RunLoader(state, LoadWithSdlConvert, kind);
-}
-
-BENCHMARK_CAPTURE(Ours, 24, PictureKind::Rgb24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Sdl, 24, PictureKind::Rgb24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SdlConvert, 24, PictureKind::Rgb24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, 32, PictureKind::Rgb32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Sdl, 32, PictureKind::Rgb32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SdlConvert, 32, PictureKind::Rgb32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, 8, PictureKind::Indexed8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Sdl, 8, PictureKind::Indexed8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SdlConvert, 8, PictureKind::Indexed8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, rle8, PictureKind::Rle8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Sdl, rle8, PictureKind::Rle8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SdlConvert, rle8, PictureKind::Rle8)->Unit(benchmark::kMillisecond);
 
 bool SamePicture(const Picture* a, const Picture* b) {
-    const std::size_t bytes = (static_cast<std::size_t>(kSide) * 3 + 3) / 4 * 4 * kSide;
     return a != nullptr && b != nullptr && a->width == b->width && a->height == b->height &&
-           std::memcmp(a->pixels, b->pixels, bytes) == 0;
+           std::memcmp(a->pixels, b->pixels, OutputBytes(kSide, kSide)) == 0;
 }
 
 // All loaders must hand over the same bytes, or the race means nothing.
@@ -177,16 +278,19 @@ bool SameResults() {
     for (PictureKind kind : kKinds) {
         const std::string path = PicturePath(kind);
         Picture* ours = LoadPicture(path.c_str());
-        Picture* sdl = LoadWithSdl(path.c_str());
-        Picture* converted = LoadWithSdlConvert(path.c_str());
-        if (!SamePicture(ours, sdl) || !SamePicture(ours, converted)) {
-            std::fprintf(stderr, "kind %s: the loaders disagree (ours %s, SDL %s)\n",
-                         KindName(kind), ours ? "loaded" : "failed", sdl ? "loaded" : "failed");
-            same = false;
+        for (const NamedLoader& loader : kLoaders) {
+            if (!loader.comparable || !Reads(loader, kind) || loader.load == LoadOurs) {
+                continue;
+            }
+            Picture* theirs = loader.load(path.c_str());
+            if (!SamePicture(ours, theirs)) {
+                std::fprintf(stderr, "kind %s: ours (%s) and %s (%s) disagree\n", KindName(kind),
+                             ours ? "loaded" : "failed", loader.name, theirs ? "loaded" : "failed");
+                same = false;
+            }
+            FreePicture(theirs);
         }
         FreePicture(ours);
-        FreePicture(sdl);
-        FreePicture(converted);
     }
     return same;
 }
@@ -210,15 +314,17 @@ bool ResetPeak() {
     return static_cast<bool>(clear.flush());
 }
 
-// How far one load raises the resident size above what it was before: the
-// loader's own peak, compared with the file plus the finished picture.
+// How far one load raises the resident size above what it was before: each
+// loader's own peak, compared with the file and the finished picture.
 void ReportPeaks() {
     std::printf("kind loader file_kb output_kb peak_kb\n");
-    const long outputKb =
-        static_cast<long>((static_cast<std::size_t>(kSide) * 3 + 3) / 4 * 4 * kSide / 1024);
+    const long outputKb = static_cast<long>(OutputBytes(kSide, kSide) / 1024);
     for (PictureKind kind : kKinds) {
         const std::string path = PicturePath(kind);
-        for (int which = 0; which < 2; ++which) {
+        for (const NamedLoader& loader : kLoaders) {
+            if (!Reads(loader, kind)) {
+                continue;
+            }
             // Each load in a fresh process, so no memory kept by an earlier one hides
             // or adds to this one's peak.
             std::fflush(stdout);
@@ -226,15 +332,15 @@ void ReportPeaks() {
             if (child == 0) {
                 // One small load first, so the code and the allocator's own set-up
                 // are in place and only the big load's memory is counted.
-                FreePicture((which == 0 ? LoadPicture : LoadWithSdl)(SmallPath(kind).c_str()));
+                FreePicture(loader.load(SmallPath(kind).c_str()));
                 if (!ResetPeak()) {
                     std::fprintf(stderr, "cannot reset the peak resident size\n");
                     _exit(1);
                 }
                 const long before = StatusKb("VmRSS:");
-                Picture* picture = (which == 0 ? LoadPicture : LoadWithSdl)(path.c_str());
+                Picture* picture = loader.load(path.c_str());
                 const long peak = StatusKb("VmHWM:");
-                std::printf("%s %s %ld %ld %ld\n", KindName(kind), which == 0 ? "ours" : "sdl",
+                std::printf("%s %s %ld %ld %ld\n", KindName(kind), loader.name,
                             FileSize(path) / 1024, outputKb,
                             picture != nullptr ? peak - before : -1L);
                 std::fflush(stdout);
@@ -259,6 +365,7 @@ int main(int argc, char** argv) {
     if (!SameResults()) {
         return 1;
     }
+    RegisterBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

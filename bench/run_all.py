@@ -326,27 +326,87 @@ def bench_instructions_program(runner, seconds):
     return results
 
 
-def bench_decode(bin_dir, repetitions):
-    folder = os.path.join(bin_dir, "bench_pictures")
-    env = dict(os.environ, TEMBROLIS_BENCH_PICTURES=folder)
+# Kinds of the decoding race, and the most ours may take per kind as a share of
+# the floor's time (read() of the file and one memcpy of the output's size).
+DECODE_KINDS = ("24", "32", "8", "rle8")
+FLOOR_GOALS = {"24": 1.0, "32": 1.0, "8": 1.3, "rle8": 1.3}
+SDL_GOAL = 2.5   # SDL_LoadBMP + blit over ours, with and without huge pages for all
+STB_GOAL = 4.0   # stb_image over ours
+PEAK_SLACK_KB = 1024  # over the output's size
+
+
+def decode_times(bin_dir, repetitions, env):
+    """Median ms per (loader, kind) of one interleaved run of decode_bench."""
     run = subprocess.run(
         [os.path.join(bin_dir, "decode_bench"), "--benchmark_format=json",
          f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
          "--benchmark_report_aggregates_only=true"],
         env=env, stdout=subprocess.PIPE, check=True, text=True)
-    report = json.loads(run.stdout)
     times = {}
-    for entry in report["benchmarks"]:
+    for entry in json.loads(run.stdout)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             loader, kind = entry["run_name"].split("/")
             times[(loader, kind)] = entry["real_time"]
+    return times
+
+
+def bench_decode(bin_dir, repetitions):
+    """Times with the default allocator, times with huge pages for every loader's
+    malloc (glibc.malloc.hugetlb=1), and peak KiB per (loader, kind)."""
+    folder = os.path.join(bin_dir, "bench_pictures")
+    env = dict(os.environ, TEMBROLIS_BENCH_PICTURES=folder)
+    times = decode_times(bin_dir, repetitions, env)
+    huge = decode_times(bin_dir, repetitions, dict(env, GLIBC_TUNABLES="glibc.malloc.hugetlb=1"))
     peaks = {}
     peak_run = subprocess.run([os.path.join(bin_dir, "decode_bench"), "--peak"], env=env,
                               stdout=subprocess.PIPE, check=True, text=True)
     for line in peak_run.stdout.splitlines()[1:]:
         kind, loader, file_kb, output_kb, peak_kb = line.split()
         peaks[(loader, kind)] = (int(file_kb), int(output_kb), int(peak_kb))
-    return times, peaks
+    return times, huge, peaks
+
+
+def decode_rows(times, huge, peaks, verdict):
+    """The decoder's rows of the table: each goal with its ratio."""
+    rows = []
+    for kind in DECODE_KINDS:
+        name = f"decode {kind}-bit 4096x4096"
+        ours = times.get(("ours", kind))
+        if not ours:
+            continue
+        floor = times.get(("floor", kind))
+        if floor:
+            goal = FLOOR_GOALS[kind]
+            rows.append((f"{name}: ours / floor (ms)",
+                         f"{ours:.1f} / {floor:.1f} = {ours / floor:.2f}x", f"<= {goal}x",
+                         verdict(ours / floor <= goal)))
+        for label, table in (("", times), (", huge pages", huge)):
+            mine, sdl = table.get(("ours", kind)), table.get(("sdl", kind))
+            if mine and sdl:
+                rows.append((f"{name}: SDL blit / ours{label} (ms)",
+                             f"{sdl:.1f} / {mine:.1f} = {sdl / mine:.2f}x", f">= {SDL_GOAL}x",
+                             verdict(sdl / mine >= SDL_GOAL)))
+        stb = times.get(("stb", kind))
+        if stb:
+            rows.append((f"{name}: stb_image / ours (ms)",
+                         f"{stb:.1f} / {ours:.1f} = {stb / ours:.2f}x", f">= {STB_GOAL}x",
+                         verdict(stb / ours >= STB_GOAL)))
+        else:
+            rows.append((f"{name}: stb_image / ours", "stb reads no RLE", "", ""))
+        converted = times.get(("sdl_convert", kind))
+        if converted:
+            rows.append((f"{name}: SDL convert+copy / ours (ms)",
+                         f"{converted:.1f} / {ours:.1f} = {converted / ours:.2f}x", "", ""))
+        if ("ours", kind) in peaks:
+            file_kb, output_kb, peak_kb = peaks[("ours", kind)]
+            limit_kb = output_kb + PEAK_SLACK_KB
+            others = ", ".join(f"{loader} {peaks[(loader, kind)][2]}"
+                               for loader in ("floor", "sdl", "sdl_convert", "stb")
+                               if (loader, kind) in peaks)
+            rows.append((f"decode {kind}-bit peak KiB (file {file_kb}, output {output_kb}), "
+                         f"ours ({others})", f"{peak_kb}", f"<= {limit_kb}",
+                         verdict(peak_kb <= limit_kb)))
+    return rows
 
 
 # ---------------------------------------------------------------- cores
@@ -484,25 +544,7 @@ def main():
             runner.close()
 
     if "decode" in parts:
-        times, peaks = bench_decode(bin_dir, args.rounds)
-        for kind in ("24", "32", "8", "rle8"):
-            ours = times.get(("Ours", kind))
-            sdl = times.get(("Sdl", kind))
-            converted = times.get(("SdlConvert", kind))
-            if ours and sdl:
-                rows.append((f"decode {kind}-bit 4096x4096: ours / SDL blit (ms)",
-                             f"{ours:.1f} / {sdl:.1f} = {sdl / ours:.2f}x", ">= 2x",
-                             verdict(sdl / ours >= 2.0)))
-            if ours and converted:
-                rows.append((f"decode {kind}-bit 4096x4096: ours / SDL convert+copy (ms)",
-                             f"{ours:.1f} / {converted:.1f} = {converted / ours:.2f}x", "", ""))
-            if ("ours", kind) in peaks:
-                # Slack of 256 KiB (0.4 %) for page rounding, the allocator and stdio.
-                file_kb, output_kb, peak_kb = peaks[("ours", kind)]
-                sdl_peak = peaks.get(("sdl", kind), (0, 0, 0))[2]
-                limit_kb = file_kb + output_kb + 256
-                rows.append((f"decode {kind}-bit peak KiB, ours (SDL {sdl_peak})", f"{peak_kb}",
-                             f"<= {limit_kb}", verdict(peak_kb <= limit_kb)))
+        rows += decode_rows(*bench_decode(bin_dir, args.rounds), verdict)
 
     width = max(len(row[0]) for row in rows)
     result_width = max(len(row[1]) for row in rows)

@@ -40,7 +40,7 @@ elif [[ "${1:-}" == "--package" ]]; then
     # The Debian package's tools, and the cross compiler for the Windows zip.
     packages+=(dpkg-dev zip mingw-w64 googletest)
 elif [[ "${1:-}" == "--bench" ]]; then
-    packages+=(libbenchmark-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
+    packages+=(libbenchmark-dev libstb-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
     # The start-up race's peer (glxgears) and its mode-switching X server
     # (Xorg with the dummy driver, modes read and put back with xrandr).
     packages+=(mesa-utils xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)

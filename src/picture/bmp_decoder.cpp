@@ -289,7 +289,7 @@ bool SetUpTables(const Head& head, const Layout& layout, PixelTables& tables, Ro
         decoder = DecodeRow4;
         return SetUpPalette(head, layout, tables, failure);
     case 8:
-        decoder = DecodeRow8;
+        decoder = ActiveRowKernels().palette8;
         return SetUpPalette(head, layout, tables, failure);
     case 24:
         decoder = ActiveRowKernels().bgr24;
@@ -396,7 +396,8 @@ Picture* DecodePictureStream(PictureStream& stream, PictureFailure& failure) {
         (static_cast<std::size_t>(layout.width) * kRgbBytes + kRowAlignment - 1) &
         ~(kRowAlignment - 1);
     const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(layout.height);
-    Picture* picture = AllocatePicture(layout.width, layout.height, totalBytes);
+    Picture* picture =
+        AllocatePicture(layout.width, layout.height, totalBytes, runLengths ? kRunLengthSlack : 0);
     if (picture == nullptr) {
         Fail(failure, PictureError::NoMemory, "bytes", static_cast<std::int64_t>(totalBytes));
         return nullptr;

@@ -3,6 +3,11 @@
 // written once: what the runs skip (the rest of a line, the gap of a delta,
 // everything after the end of the bitmap, the row padding) is cleared when the
 // position moves past it, and the picture needs no clearing beforehand.
+//
+// Everything past the write position is written again later, so runs and
+// literals are stored in whole blocks that may reach past their last pixel (up
+// to kRunLengthSlack bytes past the rows): a run of up to eight pixels is one
+// 24-byte copy of a ready pattern, with no loop that depends on its length.
 #include "bmp_format.h"
 #include "bmp_rows.h"
 
@@ -45,28 +50,60 @@ void MoveTo(RunCursor& cursor, std::int64_t y, std::int64_t x) {
     }
 }
 
-// A run of `count` pixels of one value; RLE4 alternates the two nibbles of `value`.
-void PutRun(RunCursor& cursor, bool fourBit, const PixelTables& tables, unsigned count,
-            unsigned value) {
-    std::size_t fits;
-    std::uint8_t* target = Reach(cursor, count, fits);
-    if (!fourBit) {
-        PutPaletteRun(target, tables, value, fits);
-        return;
-    }
-    const std::uint8_t pair[1] = {static_cast<std::uint8_t>(value)};
-    for (std::size_t i = 0; i < fits; ++i, target += kRgbBytes) {
-        PutPaletteEntry(target, tables, Nibble(pair, i & 1u));
+constexpr std::size_t kPatternPixels = 8;
+constexpr std::size_t kPatternBytes = kPatternPixels * kRgbBytes;
+static_assert(kPatternBytes <= kRunLengthSlack, "a pattern may reach past the rows");
+
+// For each value of a run's byte, eight pixels of that run: one colour (RLE8),
+// or the colours of its two nibbles in turn (RLE4).
+struct RunPatterns {
+    std::uint8_t bytes[256][kPatternBytes];
+};
+
+void SetUpPatterns(bool fourBit, const PixelTables& tables, RunPatterns& patterns) {
+    for (unsigned value = 0; value < 256; ++value) {
+        const std::uint8_t pair[1] = {static_cast<std::uint8_t>(value)};
+        for (std::size_t i = 0; i < kPatternPixels; ++i) {
+            PutPaletteEntry(patterns.bytes[value] + i * kRgbBytes, tables,
+                            fourBit ? Nibble(pair, i & 1u) : value);
+        }
     }
 }
 
-// A literal stretch of `count` pixels, one byte (RLE8) or nibble (RLE4) each.
-void PutLiteral(RunCursor& cursor, bool fourBit, const PixelTables& tables,
-                const std::uint8_t* literal, unsigned count) {
+// A run of `count` pixels of `value`.
+void PutRun(RunCursor& cursor, const RunPatterns& patterns, unsigned count, unsigned value) {
     std::size_t fits;
     std::uint8_t* target = Reach(cursor, count, fits);
+    const std::uint8_t* pattern = patterns.bytes[value];
+    for (std::size_t done = 0; done < fits; done += kPatternPixels, target += kPatternBytes) {
+        std::memcpy(target, pattern, kPatternBytes);
+    }
+}
+
+// A literal stretch of `count` pixels, one byte (RLE8) or nibble (RLE4) each,
+// of which the window holds `held` bytes from `literal` on (the stretch and what
+// follows it). Every pixel is stored four bytes wide; RLE8 stretches go in
+// blocks of eight pixels where the window holds whole blocks.
+void PutLiteral(RunCursor& cursor, bool fourBit, const PixelTables& tables,
+                const std::uint8_t* literal, std::size_t held, unsigned count) {
+    std::size_t fits;
+    std::uint8_t* target = Reach(cursor, count, fits);
+    if (fourBit) {
+        for (std::size_t i = 0; i < fits; ++i, target += kRgbBytes) {
+            std::memcpy(target, tables.palette[Nibble(literal, i)], 4);
+        }
+        return;
+    }
+    if (held >= (fits + kPatternPixels - 1) / kPatternPixels * kPatternPixels) {
+        for (std::size_t i = 0; i < fits; i += kPatternPixels, target += kPatternBytes) {
+            for (std::size_t k = 0; k < kPatternPixels; ++k) {
+                std::memcpy(target + k * kRgbBytes, tables.palette[literal[i + k]], 4);
+            }
+        }
+        return;
+    }
     for (std::size_t i = 0; i < fits; ++i, target += kRgbBytes) {
-        PutPaletteEntry(target, tables, fourBit ? Nibble(literal, i) : literal[i]);
+        std::memcpy(target, tables.palette[literal[i]], 4);
     }
 }
 
@@ -75,6 +112,8 @@ void PutLiteral(RunCursor& cursor, bool fourBit, const PixelTables& tables,
 bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& tables,
                       std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                       std::size_t rowBytes) {
+    RunPatterns patterns;
+    SetUpPatterns(fourBit, tables, patterns);
     RunCursor cursor{pixels, rowBytes, width, 0, 0, height, pixels, pixels};
     std::uint8_t* const end = pixels + rowBytes * static_cast<std::size_t>(height);
     bool complete = true;
@@ -88,7 +127,7 @@ bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& ta
         stream.next += 2;
         if (count > 0) {
             if (cursor.x < width) {
-                PutRun(cursor, fourBit, tables, count, value);
+                PutRun(cursor, patterns, count, value);
             }
             continue;
         }
@@ -114,10 +153,10 @@ bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& ta
                 break;
             }
             const std::uint8_t* literal = stream.next;
-            stream.next +=
-                static_cast<std::size_t>(stream.end - stream.next) < padded ? bytes : padded;
+            const std::size_t held = static_cast<std::size_t>(stream.end - literal);
+            stream.next += held < padded ? bytes : padded;
             if (cursor.x < width) {
-                PutLiteral(cursor, fourBit, tables, literal, value);
+                PutLiteral(cursor, fourBit, tables, literal, held, value);
             }
         }
     }

@@ -160,7 +160,7 @@ bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
 }
 
 RowKernels PlainRowKernels() {
-    return RowKernels{DecodeRow24Plain, DecodeRow32Plain, SwapRedBluePlain};
+    return RowKernels{DecodeRow24Plain, DecodeRow32Plain, DecodeRow8, SwapRedBluePlain};
 }
 
 const RowKernels& ActiveRowKernels() {

@@ -52,19 +52,6 @@ inline void PutPaletteEntry(std::uint8_t* target, const PixelTables& tables, uns
     std::memcpy(target, tables.palette[index], kRgbBytes);
 }
 
-// Writes `count` pixels of palette entry `index` from `target` on, each but the
-// last with one four-byte store (its fourth byte is overwritten by the next).
-inline void PutPaletteRun(std::uint8_t* target, const PixelTables& tables, unsigned index,
-                          std::size_t count) {
-    const std::uint8_t* entry = tables.palette[index];
-    for (std::size_t i = 1; i < count; ++i, target += kRgbBytes) {
-        std::memcpy(target, entry, 4);
-    }
-    if (count > 0) {
-        std::memcpy(target, entry, kRgbBytes);
-    }
-}
-
 void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                 const PixelTables& tables);
 void DecodeRow4(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
@@ -84,8 +71,9 @@ void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int3
 
 // The kernels that come in a plain and a SIMD version: the most common layouts.
 struct RowKernels {
-    RowDecoder bgr24;  // 24-bit pixels: blue, green, red
-    RowDecoder bgrx32; // 32-bit pixels: blue, green, red, unused
+    RowDecoder bgr24;    // 24-bit pixels: blue, green, red
+    RowDecoder bgrx32;   // 32-bit pixels: blue, green, red, unused
+    RowDecoder palette8; // 8-bit palette indices
     // Turns `count` blue-green-red pixels at `pixels` into red-green-blue in place.
     void (*swapRedBlue)(std::uint8_t* pixels, std::int32_t count);
 };
@@ -111,10 +99,14 @@ bool UseRowPath(RowPath path);
 // mask is zero, not one contiguous run of bits, or reaches past the pixel.
 bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel);
 
+// Bytes past the rows that DecodeRunLengths may write on.
+constexpr std::size_t kRunLengthSlack = 24;
+
 // Decodes RLE8 (fourBit false) or RLE4 run-length data from `stream` into
-// `pixels`, a bottom-up picture of `height` rows `rowBytes` long. Every byte of
-// the rows is written once: pixels the runs never reach are black, and the row
-// padding is zero; runs past a row's end are cut off. False when the data ends
+// `pixels`, a bottom-up picture of `height` rows `rowBytes` long followed by
+// kRunLengthSlack bytes of room. Every byte of the rows is written: pixels the
+// runs never reach are black, and the row padding is zero; runs past a row's
+// end are cut off. False when the data ends
 // before the end-of-bitmap mark while rows are still ahead (or cannot be read).
 bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& tables,
                       std::uint8_t* pixels, std::int32_t width, std::int32_t height,

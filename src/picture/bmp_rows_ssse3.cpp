@@ -4,6 +4,8 @@
 // says it has it; elsewhere (other processors, other compilers) there are none.
 #include "bmp_rows.h"
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define TEMBROLIS_HAVE_SSSE3_ROWS 1
 #include <tmmintrin.h>
@@ -46,6 +48,10 @@ alignas(16) constexpr Bgr24Masks kBgr24 = MakeBgr24Masks();
 // Four blue-green-red-unused pixels to twelve red-green-blue bytes, then four zeros.
 alignas(16) constexpr std::uint8_t kBgrx32Mask[kLane] = {2, 1,  0,  6,  5,     4,     10,    9,
                                                          8, 14, 13, 12, kZero, kZero, kZero, kZero};
+
+// Four red-green-blue-zero palette entries to twelve red-green-blue bytes, then four zeros.
+alignas(16) constexpr std::uint8_t kRgbx32Mask[kLane] = {
+    0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, kZero, kZero, kZero, kZero};
 
 __attribute__((target("ssse3"))) __m128i Mask(const std::uint8_t* bytes) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -132,13 +138,45 @@ __attribute__((target("ssse3"))) void DecodeRow32Ssse3(const std::uint8_t* sourc
     }
 }
 
+// Four palette entries, four bytes each, in one register.
+__attribute__((target("ssse3"))) __m128i Entries(const PixelTables& tables,
+                                                 const std::uint8_t* indices) {
+    std::uint32_t entry[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&entry[i], tables.palette[indices[i]], 4);
+    }
+    return _mm_set_epi32(static_cast<int>(entry[3]), static_cast<int>(entry[2]),
+                         static_cast<int>(entry[1]), static_cast<int>(entry[0]));
+}
+
+// Palette entries looked up one by one, then packed from four bytes to three
+// and stored sixteen bytes at a time, as in DecodeRow32Ssse3.
+__attribute__((target("ssse3"))) void DecodeRow8Ssse3(const std::uint8_t* source,
+                                                      std::uint8_t* target, std::int32_t count,
+                                                      const PixelTables& tables) {
+    const __m128i mask = Mask(kRgbx32Mask);
+    std::int32_t x = 0;
+    for (; x + kStepPixels <= count; x += kStepPixels) {
+        const std::uint8_t* from = source + x;
+        std::uint8_t* to = target + static_cast<std::size_t>(x) * kRgbBytes;
+        const __m128i a = _mm_shuffle_epi8(Entries(tables, from), mask);
+        const __m128i b = _mm_shuffle_epi8(Entries(tables, from + 4), mask);
+        const __m128i c = _mm_shuffle_epi8(Entries(tables, from + 8), mask);
+        const __m128i d = _mm_shuffle_epi8(Entries(tables, from + 12), mask);
+        Store(to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        Store(to + kLane, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        Store(to + 2 * kLane, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    DecodeRow8(source + x, target + static_cast<std::size_t>(x) * kRgbBytes, count - x, tables);
+}
+
 } // namespace
 
 bool Ssse3RowKernels(RowKernels& kernels) {
     if (!__builtin_cpu_supports("ssse3")) {
         return false;
     }
-    kernels = RowKernels{DecodeRow24Ssse3, DecodeRow32Ssse3, SwapRedBlueSsse3};
+    kernels = RowKernels{DecodeRow24Ssse3, DecodeRow32Ssse3, DecodeRow8Ssse3, SwapRedBlueSsse3};
     return true;
 }
 

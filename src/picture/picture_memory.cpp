@@ -36,9 +36,10 @@ unsigned char* AllocatePictureBytes(std::size_t size) {
     return static_cast<unsigned char*>(std::malloc(size));
 }
 
-Picture* AllocatePicture(std::int32_t width, std::int32_t height, std::size_t pixelBytes) {
+Picture* AllocatePicture(std::int32_t width, std::int32_t height, std::size_t pixelBytes,
+                         std::size_t slack) {
     Picture* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
-    unsigned char* pixels = AllocatePictureBytes(pixelBytes);
+    unsigned char* pixels = AllocatePictureBytes(pixelBytes + slack);
     if (picture == nullptr || pixels == nullptr) {
         std::free(picture);
         std::free(pixels);

@@ -10,6 +10,8 @@
 // huge pages, which makes touching them for the first time several times cheaper.
 unsigned char* AllocatePictureBytes(std::size_t size);
 
-// A picture record with room for `pixelBytes` bytes of pixels (not cleared);
-// null when there is no memory. Free with FreePicture.
-Picture* AllocatePicture(std::int32_t width, std::int32_t height, std::size_t pixelBytes);
+// A picture record with room for `pixelBytes` bytes of pixels (not cleared) and
+// `slack` bytes more past them that a decoder may write on; null when there is
+// no memory. Free with FreePicture.
+Picture* AllocatePicture(std::int32_t width, std::int32_t height, std::size_t pixelBytes,
+                         std::size_t slack);

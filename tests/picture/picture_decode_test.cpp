@@ -62,6 +62,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(param.param).name + "_" + PathName(std::get<1>(param.param));
     });
 
+// Run-length pictures whose runs and literals end on the very last byte of the
+// picture (4 pixels wide: no row padding), in each way the decoder stores them:
+// runs of up to eight and more pixels, literal stretches in blocks of eight and
+// one by one (at the end of the file). It writes in blocks that may reach past
+// a stretch's last pixel; nothing of that may show, and ASan sees any write past
+// the picture's memory.
+TEST(RunLengthEnds, WholeBlocksLeaveNoTrace) {
+    const int width = 4;
+    for (const bool literalLast : {false, true}) {
+        SCOPED_TRACE(literalLast ? "literal last" : "run last");
+        RleStream rle;
+        rle.Run(3, 1); // bottom row: a run, then
+        rle.Run(9, 2); // one past the row's end
+        rle.EndOfLine();
+        rle.Literal({3, 4, 5}); // row 2: a literal with bytes after it in the file
+        rle.Run(1, 6);
+        rle.EndOfLine();
+        if (literalLast) { // top row: a literal near the end of the file
+            rle.Literal({7, 8, 9, 10});
+        } else {
+            rle.Run(4, 11);
+        }
+        rle.EndOfBitmap();
+        BmpLayout layout;
+        layout.width = width;
+        layout.height = 3;
+        layout.bitCount = 8;
+        layout.compression = 1;
+        layout.colorsUsed = 12;
+        for (int i = 0; i < 12; ++i) {
+            layout.palette.push_back(
+                Rgb{static_cast<std::uint8_t>(i * 20), 100, static_cast<std::uint8_t>(i)});
+        }
+        layout.pixelData = rle.bytes;
+        const std::vector<std::uint8_t> file = WriteBmp(layout);
+        PictureFailure failure;
+        Picture* picture = DecodePicture(file.data(), file.size(), failure);
+        ASSERT_NE(picture, nullptr) << static_cast<int>(failure.error) << " " << failure.what;
+        const int want[3][4] = {
+            {literalLast ? 7 : 11, literalLast ? 8 : 11, literalLast ? 9 : 11,
+             literalLast ? 10 : 11},
+            {3, 4, 5, 6},
+            {1, 1, 1, 2},
+        };
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgb got = DecodedPixel(*picture, x, y);
+                EXPECT_EQ(got.red, want[y][x] * 20) << x << ", " << y;
+                EXPECT_EQ(got.blue, want[y][x]) << x << ", " << y;
+            }
+        }
+        FreePicture(picture);
+    }
+}
+
 // The pixel cap: 2^25 pixels decode, one row more does not. 1-bit pictures keep
 // the files small.
 TEST(PictureCap, AllowsTwoTo25PixelsAndNoMore) {

@@ -1,5 +1,6 @@
-// The row kernels that come in a plain and a SIMD version, on every length
-// around the SIMD step (16 pixels): each gives red-green-blue, writes nothing
+// The row kernels that come in a plain and a SIMD version (24-bit, 32-bit,
+// 8-bit palette, and the in-place swap), on every length around the SIMD step
+// (16 pixels): each gives red-green-blue, writes nothing
 // past its pixels and reads nothing past them (the buffers are exactly sized
 // heap blocks, so ASan sees any stray access). Then whole wide pictures,
 // bottom-up and top-down, through the decoder on each path.
@@ -23,7 +24,12 @@ std::uint8_t SourceByte(std::size_t i) {
     return static_cast<std::uint8_t>(i * 29 + 7 + (i >> 3));
 }
 
-// An exactly sized heap copy of `bytes`.
+// The 0xRRGGBB colour of palette entry i in the wide 8-bit pictures.
+std::uint32_t PaletteRgb(unsigned i) {
+    return (i * 0x10307u + 0x405060u) & 0xFFFFFFu;
+}
+
+// An exactly sized heap block.
 struct Block {
     explicit Block(std::size_t size)
         : bytes(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size))) {}
@@ -44,7 +50,7 @@ class RowKernelPaths : public testing::TestWithParam<RowPath> {
     RowKernels kernels;
 };
 
-TEST_P(RowKernelPaths, TurnBlueGreenRedIntoRedGreenBlue) {
+TEST_P(RowKernelPaths, GiveRedGreenBlueAndStayInTheirRows) {
     const PixelTables tables{};
     for (std::int32_t count = 0; count <= kLongestRow; ++count) {
         SCOPED_TRACE(count);
@@ -67,6 +73,28 @@ TEST_P(RowKernelPaths, TurnBlueGreenRedIntoRedGreenBlue) {
                 ASSERT_EQ(target[i], kGuard) << "written past the row at " << i;
             }
         }
+        // Palette indices: every entry has its own colour.
+        PixelTables palette{};
+        for (unsigned i = 0; i < 256; ++i) {
+            palette.palette[i][0] = static_cast<std::uint8_t>(i);
+            palette.palette[i][1] = static_cast<std::uint8_t>(i * 5 + 1);
+            palette.palette[i][2] = static_cast<std::uint8_t>(255 - i);
+        }
+        Block indices(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            indices.bytes[i] = SourceByte(i);
+        }
+        std::vector<std::uint8_t> rgb(n * 3 + 16, kGuard);
+        kernels.palette8(indices.bytes, rgb.data(), count, palette);
+        for (std::size_t x = 0; x < n; ++x) {
+            const std::uint8_t i = SourceByte(x);
+            ASSERT_EQ(rgb[x * 3], i) << "pixel " << x;
+            ASSERT_EQ(rgb[x * 3 + 1], static_cast<std::uint8_t>(i * 5 + 1)) << "pixel " << x;
+            ASSERT_EQ(rgb[x * 3 + 2], static_cast<std::uint8_t>(255 - i)) << "pixel " << x;
+        }
+        for (std::size_t i = n * 3; i < rgb.size(); ++i) {
+            ASSERT_EQ(rgb[i], kGuard) << "written past the row at " << i;
+        }
         Block inPlace(n * 3);
         for (std::size_t i = 0; i < n * 3; ++i) {
             inPlace.bytes[i] = SourceByte(i);
@@ -85,7 +113,7 @@ TEST_P(RowKernelPaths, TurnBlueGreenRedIntoRedGreenBlue) {
 // padding and put the rows in order.
 TEST_P(RowKernelPaths, DecodeWidePictures) {
     ASSERT_TRUE(UseRowPath(GetParam()));
-    for (const int bitCount : {24, 32}) {
+    for (const int bitCount : {8, 24, 32}) {
         for (const int width : {16, 33, 50, 67}) {
             for (const bool topDown : {false, true}) {
                 SCOPED_TRACE(testing::Message() << bitCount << " bits, width " << width
@@ -99,7 +127,22 @@ TEST_P(RowKernelPaths, DecodeWidePictures) {
                 layout.width = width;
                 layout.height = topDown ? -height : height;
                 layout.bitCount = static_cast<std::uint16_t>(bitCount);
-                layout.pixelData = PackRows(width, height, bitCount, values, topDown);
+                std::vector<std::uint32_t> written = values;
+                if (bitCount == 8) { // indices into a palette of the same colours
+                    for (std::uint32_t& value : written) {
+                        value &= 0xFF;
+                    }
+                    for (unsigned i = 0; i < 256; ++i) {
+                        const std::uint32_t rgb = PaletteRgb(i);
+                        layout.palette.push_back(Colour{static_cast<std::uint8_t>(rgb >> 16),
+                                                        static_cast<std::uint8_t>(rgb >> 8),
+                                                        static_cast<std::uint8_t>(rgb)});
+                    }
+                    for (std::uint32_t& value : values) {
+                        value = PaletteRgb(value & 0xFF);
+                    }
+                }
+                layout.pixelData = PackRows(width, height, bitCount, written, topDown);
                 // Junk in the file's row padding, which must not reach the picture.
                 const std::size_t used = static_cast<std::size_t>(width) * bitCount / 8;
                 const std::size_t stride = (used + 3) & ~std::size_t{3};
