@@ -134,7 +134,7 @@ TEST_P(RowKernelPaths, DecodeWidePictures) {
                     }
                     for (unsigned i = 0; i < 256; ++i) {
                         const std::uint32_t rgb = PaletteRgb(i);
-                        layout.palette.push_back(Colour{static_cast<std::uint8_t>(rgb >> 16),
+                        layout.palette.push_back(Rgb{static_cast<std::uint8_t>(rgb >> 16),
                                                         static_cast<std::uint8_t>(rgb >> 8),
                                                         static_cast<std::uint8_t>(rgb)});
                     }
