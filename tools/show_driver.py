@@ -3,6 +3,11 @@
 program in a folder of pictures, finds its window and message boxes, sends real
 key presses, takes screenshots and reads their pixels.
 
+Nothing here waits for a fixed time and then looks: the show has no clock and
+runs as fast as the machine lets it, so every wait is for something to happen
+(a window, a box, an idle pass of the show, a change on the screen), with a
+generous deadline that ends as soon as it happens.
+
 Used by the end-to-end tests and, through its command line, by scripts/run.sh
 on machines without a display and by scripts/screenshots.sh:
 
@@ -30,36 +35,56 @@ TITLE = "Tembrolis Ombrel2001"
 IMPORT = "/usr/bin/import"
 XORG = "/usr/lib/xorg/Xorg"
 CONVERT = "/usr/bin/convert"
+# How long anything may take to happen before a wait gives up. Generous, for
+# a machine that is slow or busy; a wait ends as soon as its event comes.
+PATIENCE_S = 120
+# Idle passes a key stays down, and then up: the second pass after the press
+# is the first whose message pass has surely taken it, the third has applied
+# the controls with it (tools counting passes count each before its swap).
+KEY_PASSES = 3
 
 
 class DriverError(Exception):
     """Something the show did not do in time; the message says what."""
 
 
+def wait_until(what, predicate, timeout=PATIENCE_S, interval=0.02):
+    """Polls predicate() until it returns something true and returns that;
+    raises DriverError naming `what` when the deadline passes first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise DriverError("%s did not happen within %d s" % (what, timeout))
+        time.sleep(interval)
+
+
 # ---------------------------------------------------------------- processes
 
 
 def read_display_number(process, read_fd, what):
-    """Reads the display number a server writes to its -displayfd pipe."""
+    """Reads the display number a server writes to its -displayfd pipe once it
+    takes clients. The read ends when it does, or with end of file when the
+    server dies first. Returns the display name."""
     number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n"):
-        if time.monotonic() > deadline or process.poll() is not None:
-            os.close(read_fd)
-            stop_process(process)
-            raise DriverError("%s did not start" % what)
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read1(16)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip().isdigit():
+        stop_process(process)
+        raise DriverError("%s did not start" % what)
     return ":" + number.decode().strip()
 
 
 def start_xvfb(width, height, depth=24):
     """Starts Xvfb on a free display number with one screen of the given mode.
     -noreset keeps the server's settings (screen saver) when the last client
-    leaves. Returns (process, display name)."""
+    leaves. Returns (process, display name) once the server takes clients."""
     read_fd, write_fd = os.pipe()
     process = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
@@ -132,20 +157,21 @@ def start_weston(host_display, runtime_dir, width, height):
         raise
     display = ":%d" % number
     socket_path = os.path.join(runtime_dir, socket_name)
-    deadline = time.monotonic() + 30
-    while True:
+
+    def answering():
         if process.poll() is not None:
-            os.remove(lock)
             raise DriverError("weston ended at start (exit code %d)" % process.returncode)
         # The first X client starts Xwayland.
-        if os.path.exists(socket_path) and x_tool(display, ["xwininfo", "-root"],
-                                                   check=False).returncode == 0:
-            return process, display, socket_path, lock
-        if time.monotonic() > deadline:
-            stop_process(process)
-            os.remove(lock)
-            raise DriverError("weston with Xwayland did not start")
-        time.sleep(0.1)
+        return os.path.exists(socket_path) and x_tool(display, ["xwininfo", "-root"],
+                                                      check=False).returncode == 0
+
+    try:
+        wait_until("weston with Xwayland answering", answering, interval=0.1)
+    except DriverError:
+        stop_process(process)
+        os.remove(lock)
+        raise
+    return process, display, socket_path, lock
 
 
 def screen_size(display):
@@ -158,14 +184,19 @@ def start_window_manager(display):
     process = subprocess.Popen(
         ["openbox", "--sm-disable"], env=display_env(display),
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
+
+    def managing():
+        if process.poll() is not None:
+            raise DriverError("openbox ended with %d" % process.returncode)
         result = x_tool(display, ["wmctrl", "-m"], check=False)
-        if result.returncode == 0 and "Name:" in result.stdout:
-            return process
-        time.sleep(0.1)
-    stop_process(process)
-    raise DriverError("openbox did not start")
+        return result.returncode == 0 and "Name:" in result.stdout
+
+    try:
+        wait_until("openbox managing the screen", managing, interval=0.1)
+    except DriverError:
+        stop_process(process)
+        raise
+    return process
 
 
 def stop_process(process):
@@ -179,7 +210,7 @@ def stop_process(process):
     except ProcessLookupError:
         pass
     try:
-        process.wait(timeout=10)
+        process.wait(timeout=PATIENCE_S)
     except subprocess.TimeoutExpired:
         pass
 
@@ -194,7 +225,7 @@ def display_env(display, extra=None):
     return env
 
 
-def x_tool(display, command, check=True, timeout=20):
+def x_tool(display, command, check=True, timeout=PATIENCE_S):
     """Runs an X client tool against the display and returns its result."""
     result = subprocess.run(command, env=display_env(display), capture_output=True,
                             text=True, timeout=timeout)
@@ -211,7 +242,7 @@ def start_show(binary, folder, display, extra_env=None, env=None):
                             stderr=subprocess.PIPE, start_new_session=True)
 
 
-def wait_exit(process, timeout):
+def wait_exit(process, timeout=PATIENCE_S):
     """Waits for the program to end; returns its exit code or None on timeout."""
     try:
         return process.wait(timeout=timeout)
@@ -222,29 +253,45 @@ def wait_exit(process, timeout):
 # ---------------------------------------------------------------- windows
 
 
-def find_show_window(display, process=None, timeout=20):
-    """Returns the id of the show's window once it is stable and viewable. SDL
-    may replace its first window while it picks the GL visual, so an id counts
-    only when the same one is found twice, half a second apart."""
-    deadline = time.monotonic() + timeout
-    previous = None
-    while time.monotonic() < deadline:
+def viewable_windows(display, name):
+    """Ids of the viewable windows whose name is exactly `name`."""
+    result = x_tool(display, ["xdotool", "search", "--name", "^%s$" % re.escape(name)],
+                    check=False)
+    return [w for w in result.stdout.split() if w.isdigit() and is_viewable(display, w)]
+
+
+def find_show_window(display, process=None, drawing=None, timeout=PATIENCE_S):
+    """Returns the id of the show's window once the show draws in it. SDL may
+    replace a window while it picks the GL visual, but never one that is
+    drawn in: `drawing()` says whether the show has drawn a frame (a frame
+    counter); without one, the window must show something other than black."""
+
+    def found():
         if process is not None and process.poll() is not None:
             raise DriverError("the show ended (exit code %s) before its window appeared"
                               % process.returncode)
-        result = x_tool(display, ["xdotool", "search", "--name", "^%s$" % re.escape(TITLE)],
-                        check=False)
-        ids = [line for line in result.stdout.split() if line.isdigit()]
-        current = None
-        for window in ids:
-            if is_viewable(display, window):
-                current = window
-        if current is not None and current == previous:
-            time.sleep(0.3)
-            return current
-        previous = current
-        time.sleep(0.5)
-    raise DriverError("no viewable window titled %r appeared" % TITLE)
+        if drawing is not None and not drawing():
+            return None
+        windows = viewable_windows(display, TITLE)
+        if len(windows) != 1:
+            return None
+        if drawing is None and not shows_something(display, windows[0]):
+            return None
+        return windows[0]
+
+    return wait_until("a viewable window titled %r that is drawn in" % TITLE, found,
+                      timeout=timeout, interval=0.05)
+
+
+def shows_something(display, window):
+    """Whether any pixel of the window's area on the screen is not black."""
+    x, y, width, height = window_geometry(display, window)
+    image = screenshot(display)
+    screen_width, screen_height, _ = image
+    left, top = max(x, 0), max(y, 0)
+    right, bottom = min(x + width, screen_width), min(y + height, screen_height)
+    return right > left and bottom > top and region_stats(image, left, top, right,
+                                                          bottom, 0)[1] > 0
 
 
 def is_viewable(display, window):
@@ -266,21 +313,30 @@ def window_geometry(display, window):
             values["Width"], values["Height"])
 
 
-def find_message_box(display, caption, timeout=15):
-    """Returns the id of a top-level window with the caption. The message
+def message_boxes(display, caption):
+    """Ids of the viewable top-level windows with the caption. The message
     boxes are drawn by a forked child with plain Xlib; xdotool does not find
     them, the window tree does."""
-    deadline = time.monotonic() + timeout
     pattern = re.compile(r"^\s*(0x[0-9a-f]+) \"%s\"" % re.escape(caption), re.M)
-    while time.monotonic() < deadline:
-        out = x_tool(display, ["xwininfo", "-root", "-tree"], check=False).stdout
-        for match in pattern.finditer(out):
-            window = str(int(match.group(1), 16))
-            if is_viewable(display, window):
-                time.sleep(0.3)
+    out = x_tool(display, ["xwininfo", "-root", "-tree"], check=False).stdout
+    windows = [str(int(match.group(1), 16)) for match in pattern.finditer(out)]
+    return [w for w in windows if is_viewable(display, w)]
+
+
+def find_message_box(display, caption, timeout=PATIENCE_S):
+    """Returns the id of the viewable message box with the caption, once it
+    has the input focus: keys sent earlier could reach the window below."""
+
+    def found():
+        for window in message_boxes(display, caption):
+            result = x_tool(display, ["xdotool", "mousemove", "--window", window, "10", "10",
+                                      "windowfocus", "--sync", window], check=False)
+            if result.returncode == 0:
                 return window
-        time.sleep(0.2)
-    raise DriverError("no message box captioned %r appeared" % caption)
+        return None
+
+    return wait_until("a message box captioned %r" % caption, found, timeout=timeout,
+                      interval=0.05)
 
 
 def window_captions(display):
@@ -290,6 +346,60 @@ def window_captions(display):
 
 
 # ---------------------------------------------------------------- keys
+#
+# The show looks at its keys once per idle pass, after it has taken every
+# pending message: a press and release that both arrive between two passes do
+# nothing, and so does a release and the next press. So a key stays down, and
+# then up, for a number of the show's idle passes, never for a fixed time. What
+# counts the passes is a pace: PassCounter where the show runs with the test
+# library that counts them, ScreenChanges where it does not (the Windows
+# program under Wine, the release build).
+
+
+class PassCounter:
+    """Paces keys by the show's own count of idle passes: `read()` returns it."""
+
+    def __init__(self, read, what="the show's idle passes"):
+        self.read = read
+        self.what = what
+
+    def wait(self, passes=KEY_PASSES, alive=None):
+        target = self.read() + passes
+
+        def reached():
+            if alive is not None and not alive():
+                raise DriverError("the show ended while %s were awaited" % self.what)
+            return self.read() >= target
+
+        wait_until("%d more of %s" % (passes, self.what), reached, interval=0.002)
+
+
+class ScreenChanges:
+    """Paces keys by changes of the picture: the show presents a new picture
+    on every idle pass (the fountain and the cube move on every frame), and
+    each swap waits for the X server, so a change seen after a key went down
+    comes from a pass at most one behind. One more change than passes."""
+
+    def __init__(self, display, rect=None):
+        self.display = display
+        self.rect = rect
+
+    def wait(self, passes=KEY_PASSES, alive=None):
+        previous = self._shot()
+        for seen in range(passes + 1):
+            def changed():
+                if alive is not None and not alive():
+                    raise DriverError("the show ended while its picture was watched")
+                image = self._shot()
+                return image if image != previous else None
+            previous = wait_until("picture change %d of %d" % (seen + 1, passes + 1), changed,
+                                  interval=0.0)
+
+    def _shot(self):
+        width, height, pixels = screenshot(self.display)
+        if self.rect is None:
+            return pixels
+        return crop((width, height, pixels), self.rect)[2]
 
 
 def focus(display, window):
@@ -298,18 +408,50 @@ def focus(display, window):
                      "windowfocus", "--sync", str(window)])
 
 
-def press(display, window, *keys, hold_s=0.08, gap_s=0.06):
-    """Presses and releases keys through XTEST, after focusing the window, each
-    held for a while: the show looks at keys once per frame, and a press and
-    release that both fall between two frames do nothing. Keys are never sent
-    with --window: when a key ends the program or closes a box, its release
-    would go to a window that no longer exists and the X server would keep the
-    key down for the next program."""
+def key_down(display, key):
+    """Puts a key down through XTEST (the focused window gets it)."""
+    x_tool(display, ["xdotool", "keydown", key])
+
+
+def key_up(display, key):
+    x_tool(display, ["xdotool", "keyup", key])
+
+
+def press(display, window, *keys, pace=None, alive=None):
+    """Presses and releases keys in the show after focusing its window, each
+    down for a few of its idle passes and then up for a few (see above); the
+    pace counts them, by default through changes of the picture. Keys are
+    never sent with --window: when a key ends the program or closes a box, its
+    release would go to a window that no longer exists and the X server would
+    keep the key down for the next program."""
+    pace = pace or ScreenChanges(display)
     focus(display, window)
-    chain = []
     for key in keys:
-        chain += ["keydown", key, "sleep", str(hold_s), "keyup", key, "sleep", str(gap_s)]
-    x_tool(display, ["xdotool"] + chain)
+        key_down(display, key)
+        try:
+            pace.wait(alive=alive)
+        finally:
+            key_up(display, key)
+        pace.wait(alive=alive)
+
+
+def press_until(display, window, key, what, happened, timeout=PATIENCE_S):
+    """Holds a key down until `happened()` (the program ended, the scene
+    changed), then lets it go. For keys that act once however long they are
+    held, this is a press that cannot be too short."""
+    focus(display, window)
+    key_down(display, key)
+    try:
+        return wait_until(what, happened, timeout=timeout)
+    finally:
+        key_up(display, key)
+
+
+def tap(display, window, *keys):
+    """Types keys into a window that waits for its events, such as a message
+    box: it takes every event in turn, so no key can fall between two looks."""
+    focus(display, window)
+    x_tool(display, ["xdotool", "key"] + list(keys))
 
 
 def box_buttons(display, box):
@@ -344,6 +486,19 @@ def box_buttons(display, box):
     return best
 
 
+def hover_box_button(display, box, index):
+    """Moves the pointer onto a message box's button (0 is the leftmost) and
+    waits until the box has drawn it as the one under the pointer. The box
+    takes its events in turn, so by then it has taken every earlier one."""
+    column, row = box_buttons(display, box)[index]
+    x, y, width, height = window_geometry(display, box)
+    rect = (x, y, x + width, y + height)
+    before = crop(screenshot(display), rect)
+    x_tool(display, ["xdotool", "mousemove", "--sync", str(column), str(row)])
+    wait_until("the box drawing its button under the pointer",
+               lambda: crop(screenshot(display), rect) != before)
+
+
 def click_box_button(display, box, index):
     """Clicks a message box's button (0 is the leftmost) with the pointer."""
     column, row = box_buttons(display, box)[index]
@@ -370,13 +525,13 @@ def screenshot(display, png_path=None):
     """Captures the whole screen; returns an image (width, height, rgb bytes).
     Keeps a PNG copy when a path is given."""
     result = subprocess.run([IMPORT, "-window", "root", "-depth", "8", "ppm:-"],
-                            env=display_env(display), capture_output=True, timeout=30)
+                            env=display_env(display), capture_output=True, timeout=PATIENCE_S)
     if result.returncode != 0:
         raise DriverError("import failed: %s" % result.stderr.decode(errors="replace"))
     image = parse_ppm(result.stdout)
     if png_path:
         subprocess.run([CONVERT, "ppm:-", png_path], input=result.stdout, check=True,
-                       timeout=30)
+                       timeout=PATIENCE_S)
     return image
 
 
@@ -389,6 +544,16 @@ def parse_ppm(data):
     if len(pixels) != width * height * 3:
         raise DriverError("short PPM picture")
     return (width, height, pixels)
+
+
+def crop(image, rect):
+    """The rectangle (left, top, right, bottom) of an image, as an image."""
+    width, _, pixels = image
+    left, top, right, bottom = rect
+    out = bytearray()
+    for y in range(top, bottom):
+        out += pixels[(y * width + left) * 3:(y * width + right) * 3]
+    return (right - left, bottom - top, bytes(out))
 
 
 def region_stats(image, left, top, right, bottom, threshold=40):
@@ -434,29 +599,48 @@ def difference(first, second, left, top, right, bottom, threshold=24):
 
 # ---------------------------------------------------------------- screenshots
 
+# Picture changes each scene shows before its screenshot: every change is at
+# least one frame, and the fountain has risen after a few dozen.
+SHOT_CHANGES = 40
+# Share of the stage's middle that differs when the cube has replaced the
+# fountain: the cube covers most of it, the fountain's particles little.
+CUBE_CHANGE = 0.25
+
+
+def stage_middle(image):
+    width, height, _ = image
+    return (width * 3 // 10, height * 4 // 10, width * 7 // 10, height * 9 // 10)
+
 
 def take_scene_shots(binary, pictures, out_dir, seconds=2.0):
     """Runs the show on a private 640 x 480 screen, saves fountain.png, switches
-    to the cube once, saves cube.png and ends the show with Esc. Returns the
+    to the cube once, saves cube.png and ends the show with Esc. Each scene
+    runs for `seconds` and at least SHOT_CHANGES pictures first. Returns the
     two paths and the show's exit code."""
     os.makedirs(out_dir, exist_ok=True)
     fountain = os.path.join(out_dir, "fountain.png")
     cube = os.path.join(out_dir, "cube.png")
     xvfb, display = start_xvfb(640, 480, 24)
     show = None
+    alive = lambda: show.poll() is None
     try:
         show = start_show(binary, pictures, display)
         window = find_show_window(display, show)
-        time.sleep(seconds)
-        screenshot(display, fountain)
-        press(display, window, "space")
-        time.sleep(seconds)
+        pace = ScreenChanges(display)
+        started = time.monotonic()
+        pace.wait(SHOT_CHANGES, alive)
+        time.sleep(max(0.0, started + seconds - time.monotonic()))
+        fountain_image = screenshot(display, fountain)
+        press_until(display, window, "space", "the cube after Space",
+                    lambda: difference(fountain_image, screenshot(display), *stage_middle(
+                        fountain_image)) > CUBE_CHANGE)
+        started = time.monotonic()
+        pace.wait(SHOT_CHANGES, alive)
+        time.sleep(max(0.0, started + seconds - time.monotonic()))
         screenshot(display, cube)
-        press(display, window, "Escape")
-        code = wait_exit(show, 15)
-        if code is None:
-            raise DriverError("the show did not end after Esc")
-        return fountain, cube, code
+        press_until(display, window, "Escape", "the end of the show after Esc",
+                    lambda: not alive())
+        return fountain, cube, show.returncode
     finally:
         stop_process(show)
         stop_process(xvfb)

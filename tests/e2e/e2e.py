@@ -3,6 +3,14 @@
 screen, its own folder of pictures and a hard time limit, and drives the
 program with real X key presses; screenshots are probed for what the user
 would see. One case per run, named with --case; --list prints them all.
+
+The show has no clock and the machine may be slow or busy, so no case waits a
+fixed time and then looks. The program always runs with the frame pacer
+preloaded, which counts its frames and idle passes: a case waits for the show
+to have drawn so many frames after an action (Fixture.draw), keys are held for
+a number of idle passes (Fixture.press), and every wait has a generous deadline
+that ends as soon as the thing happens. A new case is a function of the
+fixture added to CASES.
 """
 
 import argparse
@@ -24,7 +32,8 @@ QUESTION_CAPTION = "Vunt GL"
 ERROR_CAPTION = "Error"
 # A refused display mode answered with No ends the program with this code.
 DECLINED_EXIT_CODE = 1
-CASE_TIME_LIMIT = 120  # seconds; CTest's own limit is set a little higher
+# A hang guard only: every wait inside a case ends by itself long before.
+CASE_TIME_LIMIT = 600  # seconds; CTest's own limit is set a little higher
 XORG_CONFIGS = os.path.join(HERE, "xorg")
 DESKTOP_CONFIG = "dummy-1024-with-640.conf"  # desktop 1024 x 768; 640 x 480 offered
 NO_640_CONFIG = "dummy-1024-no-640.conf"  # desktop 1024 x 768; no 640 x 480
@@ -32,6 +41,14 @@ NO_640_CONFIG = "dummy-1024-no-640.conf"  # desktop 1024 x 768; no 640 x 480
 # show restored it from its signal handler; ten runs each catch such a fault
 # (0.75 ** 10 < 6 %, for the three signals together well under 1 %).
 CRASH_RUNS = 10
+# Frames after which a picture follows everything sent before the wait began:
+# the second of them is drawn by a pass that took those messages (the count
+# rises at the start of a frame), and it has been presented once the third
+# begins.
+SETTLE_FRAMES = 3
+# Frames after which the fountain has spread out: every particle has risen,
+# fallen back and started again at least once.
+RISEN_FRAMES = 500
 
 # Colours of the fixture pictures that make probes exact: a flat particle, a
 # flat banner and a flat logo, each easy to tell apart on screen.
@@ -56,6 +73,10 @@ class Fixture:
     """Everything one case started: the display, the window manager, the show,
     its folder. close() ends every process group that is still there."""
 
+    # Frames, live heap bytes, the cube's last X and Y spin steps (doubles) and
+    # idle passes, as frame_pacer.cpp lays them out.
+    COUNTER_FORMAT = "<QQddQ"
+
     def __init__(self, args, workdir):
         self.args = args
         self.workdir = workdir
@@ -64,6 +85,7 @@ class Fixture:
         self.display = None
         self.show = None
         self.counter_path = os.path.join(workdir, "frames.bin")
+        self.heap_log_path = os.path.join(workdir, "heap.bin")
 
     def screen(self, width, height, depth=24, window_manager=False):
         xvfb, self.display = sd.start_xvfb(width, height, depth)
@@ -95,77 +117,123 @@ class Fixture:
     def screen_mode(self):
         return self.probe("screen")
 
-    def wait_for_mode(self, expected, what, timeout=15):
+    def wait_for_mode(self, expected, what):
         """Waits until the screen runs the expected mode (WxHxD): a guardian
         may put the mode back just after the show has died."""
-        deadline = time.monotonic() + timeout
-        while True:
-            mode = self.screen_mode()
-            if mode == expected:
-                return
-            check(time.monotonic() < deadline, "%s: the screen runs %s, not %s"
-                  % (what, mode, expected))
-            time.sleep(0.05)
+        sd.wait_until("%s: the screen running %s (it runs %s)"
+                      % (what, expected, self.screen_mode()),
+                      lambda: self.screen_mode() == expected)
 
-    def expect_nothing_left(self, what, timeout=15):
+    def expect_nothing_left(self, what):
         """No process of the show (its guardian included) is left in its folder."""
-        deadline = time.monotonic() + timeout
-        while True:
-            left = processes_in(self.workdir)
-            if not left:
-                return
-            check(time.monotonic() < deadline, "%s: processes %s of the show are still there"
-                  % (what, left))
-            time.sleep(0.05)
+        sd.wait_until("%s: the show's processes %s ending" % (what, processes_in(self.workdir)),
+                      lambda: not processes_in(self.workdir))
 
     def probe(self, *arguments):
         return sd.x_tool(self.display, [self.args.probe] + list(arguments)).stdout.strip()
 
-    def start(self, frame_delay_us=0, count_frames=False):
-        env = {}
-        if count_frames or frame_delay_us:
-            env["LD_PRELOAD"] = self.args.pacer
-            env["E2E_FRAME_COUNT_FILE"] = self.counter_path
-            env["E2E_FRAME_DELAY_US"] = str(frame_delay_us)
-        self.show = sd.start_show(self.args.binary, self.workdir, self.display, env)
+    def start(self, frame_delay_us=0, binary=None, folder=None):
+        """Starts the show (by default the built one, in the case's folder)
+        with the frame pacer, which counts its frames and passes and, given a
+        delay, sleeps that long in every frame."""
+        env = {"LD_PRELOAD": self.args.pacer, "E2E_FRAME_COUNT_FILE": self.counter_path,
+               "E2E_HEAP_LOG_FILE": self.heap_log_path,
+               "E2E_FRAME_DELAY_US": str(frame_delay_us)}
+        for path in (self.counter_path, self.heap_log_path):
+            if os.path.exists(path):
+                os.remove(path)
+        self.show = sd.start_show(binary or self.args.binary, folder or self.workdir,
+                                  self.display, env)
         self.processes.append(self.show)
         return self.show
 
-    def counters(self):
-        """(frames drawn, bytes on the heap) as the preloaded pacer counts them."""
-        return self.pacer_words()[:2]
-
     def pacer_words(self):
-        """Frames, heap bytes and the cube's last X and Y spin steps."""
+        """(frames drawn, bytes on the heap, X spin step, Y spin step, idle
+        passes) as the pacer counts them; zeros before it has begun."""
+        size = struct.calcsize(self.COUNTER_FORMAT)
         try:
             with open(self.counter_path, "rb") as counter:
-                data = counter.read(32)
+                data = counter.read(size)
         except FileNotFoundError:
-            return 0, 0, 0.0, 0.0
-        return struct.unpack("<QQdd", data) if len(data) == 32 else (0, 0, 0.0, 0.0)
+            data = b""
+        if len(data) != size:
+            return 0, 0, 0.0, 0.0, 0
+        return struct.unpack(self.COUNTER_FORMAT, data)
+
+    def frames(self):
+        return self.pacer_words()[0]
+
+    def passes(self):
+        return self.pacer_words()[4]
 
     def spin_speeds(self):
         """The degrees the cube turned about X and Y on its last frame."""
-        return self.pacer_words()[2:]
+        return self.pacer_words()[2:4]
 
-    def frames(self):
-        return self.counters()[0]
+    def heap_samples(self):
+        """Every heap sample so far: (frame, live heap bytes), one per 64 frames."""
+        try:
+            with open(self.heap_log_path, "rb") as log:
+                data = log.read()
+        except FileNotFoundError:
+            return []
+        return [struct.unpack_from("<QQ", data, at) for at in range(0, len(data) - 15, 16)]
 
-    def wait_frames(self, count, timeout=30):
-        deadline = time.monotonic() + timeout
-        while self.frames() < count:
-            check(time.monotonic() < deadline, "only %d of %d frames were drawn in %d s"
-                  % (self.frames(), count, timeout))
-            check(self.show.poll() is None, "the show ended early")
-            time.sleep(0.05)
+    def alive(self):
+        return self.show.poll() is None
+
+    def wait_frames(self, count, what=None, patience=sd.PATIENCE_S):
+        """Waits until the show has begun its count-th frame."""
+        def drawn():
+            check(self.alive(), "the show ended (exit code %s) while %d frames were awaited"
+                  % (self.show.returncode, count))
+            return self.frames() >= count
+        sd.wait_until(what or "frame %d of the show" % count, drawn, timeout=patience)
+
+    def draw(self, frames=SETTLE_FRAMES):
+        """Waits until the show has drawn `frames` more frames. After the
+        default few, the screen shows what follows from every key, resize or
+        other message sent before the call."""
+        self.wait_frames(self.frames() + frames)
+
+    def window(self):
+        """The show's window, once the show is drawing in it."""
+        return sd.find_show_window(self.display, self.show, drawing=lambda: self.frames() > 0)
+
+    def pace(self):
+        return sd.PassCounter(self.passes)
+
+    def press(self, window, *keys):
+        """Presses and releases keys, each held for a few idle passes and then
+        released for a few: every press counts once, whatever the speed."""
+        sd.press(self.display, window, *keys, pace=self.pace(), alive=self.alive)
+
+    def hold(self, window, key, passes):
+        """Holds a key down for at least the given number of idle passes, and
+        returns how many passes went by between putting it down and up."""
+        sd.focus(self.display, window)
+        before = self.passes()
+        sd.key_down(self.display, key)
+        try:
+            self.pace().wait(passes, self.alive)
+        finally:
+            sd.key_up(self.display, key)
+        held = self.passes() - before
+        self.pace().wait(alive=self.alive)
+        return held
 
     def shot(self, name):
         # Kept as PNG: the case folder stays when the case fails.
         return sd.screenshot(self.display, os.path.join(self.workdir, name + ".png"))
 
-    def expect_exit(self, code, timeout=15, what="the show"):
-        result = sd.wait_exit(self.show, timeout)
-        check(result is not None, "%s did not end within %d s" % (what, timeout))
+    def settled_shot(self, name):
+        """A screenshot once the picture follows everything sent so far."""
+        self.draw()
+        return self.shot(name)
+
+    def expect_exit(self, code, what="the show"):
+        result = sd.wait_exit(self.show)
+        check(result is not None, "%s did not end within %d s" % (what, sd.PATIENCE_S))
         check(result == code, "%s ended with exit code %d, expected %d" % (what, result, code))
 
     def expect_mode_unchanged(self):
@@ -173,8 +241,10 @@ class Fixture:
         check(after == self.mode_before,
               "the screen mode changed from %s to %s" % (self.mode_before, after))
 
-    def quit_with_escape(self, window, hold_s=0.08):
-        sd.press(self.display, window, "Escape", hold_s=hold_s)
+    def quit_with_escape(self, window):
+        """Holds Esc until the show has ended, expects 0 and the mode as before."""
+        sd.press_until(self.display, window, "Escape", "the end of the show after Esc",
+                       lambda: not self.alive())
         self.expect_exit(0, what="the show after Esc")
         self.expect_mode_unchanged()
 
@@ -292,21 +362,13 @@ def banner_span(image, y_units=12.0, rgb=BANNER_RGB):
     return span
 
 
-def crop(image, rect):
-    width, _, pixels = image
-    left, top, right, bottom = rect
-    out = bytearray()
-    for y in range(top, bottom):
-        out += pixels[(y * width + left) * 3:(y * width + right) * 3]
-    return (right - left, bottom - top, bytes(out))
-
-
-def mean_lit(fixture, rect, count=6, pause=0.15):
-    """Lit share averaged over a few screenshots: the fountain moves."""
+def mean_lit(fixture, rect, count=6, frames_apart=25):
+    """Lit share averaged over a few screenshots some frames apart: the
+    fountain moves."""
     total = 0.0
     for _ in range(count):
-        total += lit_share(fixture.shot("lit"), rect)
-        time.sleep(pause)
+        total += lit_share(fixture.settled_shot("lit"), rect)
+        fixture.draw(frames_apart)
     return total / count
 
 
@@ -318,10 +380,10 @@ def case_start(fx):
     prints nothing, and Esc ends it with 0."""
     copy_default_pictures(fx.args, fx.workdir)
     fx.screen(640, 480)
-    show = fx.start()
-    window = sd.find_show_window(fx.display, show)
-    time.sleep(1.0)
-    image = fx.shot("start")
+    fx.start()
+    window = fx.window()
+    fx.wait_frames(RISEN_FRAMES)
+    image = fx.settled_shot("start")
     width, height, _ = image
     left, right = scene_col(width, height, -9), scene_col(width, height, 9)
     banner = (left, 0, right, scene_row(height, 6))
@@ -335,7 +397,7 @@ def case_start(fx):
     fountain = lit_share(image, stage)
     check(0.01 < fountain < 0.8, "no fountain below the banner (lit share %.3f)" % fountain)
     fx.quit_with_escape(window)
-    out, err = fx.show.communicate(timeout=5)
+    out, err = fx.show.communicate(timeout=sd.PATIENCE_S)
     check(not out and not err, "the show printed something: %r %r" % (out[:200], err[:200]))
 
 
@@ -343,22 +405,22 @@ def case_fullscreen(fx):
     """On a 640 x 480 screen the window covers it all and hides the cursor."""
     write_flat_pictures(fx)
     fx.screen(640, 480, 16)
-    window = sd.find_show_window(fx.display, fx.start())
+    fx.start()
+    window = fx.window()
     geometry = sd.window_geometry(fx.display, window)
     check(geometry == (0, 0, 640, 480), "the window is at %s, not covering the screen"
           % (geometry,))
     sd.focus(fx.display, window)
     cursor = fx.probe("cursor")
     check(cursor.startswith("hidden"), "the cursor is %s over the fullscreen window" % cursor)
-    image = fx.shot("fullscreen")
+    image = fx.settled_shot("fullscreen")
     check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
           "the banner is not on the screen")
     fx.quit_with_escape(window)
 
 
 def answer_question(fx, key):
-    box = sd.find_message_box(fx.display, QUESTION_CAPTION)
-    sd.press(fx.display, box, key)
+    sd.tap(fx.display, sd.find_message_box(fx.display, QUESTION_CAPTION), key)
 
 
 def case_windowed_yes(fx):
@@ -366,16 +428,16 @@ def case_windowed_yes(fx):
     (outer size, frame included) with the cursor shown."""
     write_flat_pictures(fx)
     fx.screen(1024, 768, 24, window_manager=True)
-    show = fx.start()
+    fx.start()
     answer_question(fx, "Return")
-    window = sd.find_show_window(fx.display, show)
+    window = fx.window()
     outer = tuple(int(v) for v in fx.probe("frame", window).split())
     check(outer[2:] == (640, 480), "the window's outer size is %dx%d, not 640x480" % outer[2:])
     sd.focus(fx.display, window)
     cursor = fx.probe("cursor")
     check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
     x, y, width, height = sd.window_geometry(fx.display, window)
-    image = fx.shot("windowed")
+    image = fx.settled_shot("windowed")
     check(colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
           "the banner is not in the window")
     fx.quit_with_escape(window)
@@ -387,43 +449,54 @@ def case_windowed_no(fx):
     write_flat_pictures(fx)
     fx.screen(1024, 768)
     fx.start()
-    answer_question(fx, "Escape")
     question = sd.find_message_box(fx.display, QUESTION_CAPTION)
-    check(ERROR_CAPTION not in sd.window_captions(fx.display),
-          "Escape answered the question")
+    sd.tap(fx.display, question, "Escape")
+    # The box takes its events in turn: once it has redrawn No under the
+    # pointer that came after Escape, it has taken Escape too.
+    sd.hover_box_button(fx.display, question, 1)
+    check(ERROR_CAPTION not in sd.window_captions(fx.display) and
+          sd.message_boxes(fx.display, QUESTION_CAPTION), "Escape answered the question")
     sd.click_box_button(fx.display, question, 1)
     box = sd.find_message_box(fx.display, ERROR_CAPTION)
     check(sd.TITLE not in sd.window_captions(fx.display),
           "a show window exists although the user said No")
-    sd.press(fx.display, box, "Return")
+    sd.tap(fx.display, box, "Return")
     fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
+    check(fx.frames() == 0, "the show drew %d frames although the user said No" % fx.frames())
     fx.expect_mode_unchanged()
+
+
+# Auto-repeat of a held key comes from the X server after about 0.66 s, then
+# about 25 times a second: its own clock, not the show's.
+REPEAT_WAIT_S = 0.45
 
 
 def case_space(fx):
     """Space switches to the cube and back; holding it switches once."""
     write_flat_pictures(fx)
     fx.screen(640, 480)
-    window = sd.find_show_window(fx.display, fx.start())
-    check(not is_cube(fx.shot("space0")), "the show starts with the cube")
-    sd.press(fx.display, window, "space")
-    time.sleep(0.3)
-    check(is_cube(fx.shot("space1")), "Space did not switch to the cube")
-    sd.press(fx.display, window, "space")
-    time.sleep(0.3)
-    check(not is_cube(fx.shot("space2")), "Space did not switch back to the fountain")
-    # Held for well over the auto-repeat delay: many key-down messages, one toggle.
+    fx.start()
+    window = fx.window()
+    check(not is_cube(fx.settled_shot("space0")), "the show starts with the cube")
+    fx.press(window, "space")
+    check(is_cube(fx.settled_shot("space1")), "Space did not switch to the cube")
+    fx.press(window, "space")
+    check(not is_cube(fx.settled_shot("space2")), "Space did not switch back to the fountain")
+    # Held for well over the auto-repeat delay: many key-down messages, one
+    # toggle. The show draws a few frames before each look, so every repeat
+    # the server has sent by then has been taken.
     sd.focus(fx.display, window)
-    sd.x_tool(fx.display, ["xdotool", "keydown", "space"])
+    sd.key_down(fx.display, "space")
     try:
+        fx.pace().wait(alive=fx.alive)
         for moment in range(4):
-            time.sleep(0.45)
-            check(is_cube(fx.shot("held%d" % moment)),
-                  "holding Space toggled more than once (%.1f s)" % (0.45 * (moment + 1)))
+            time.sleep(REPEAT_WAIT_S)
+            check(is_cube(fx.settled_shot("held%d" % moment)),
+                  "holding Space toggled more than once (%.1f s)"
+                  % (REPEAT_WAIT_S * (moment + 1)))
     finally:
-        sd.x_tool(fx.display, ["xdotool", "keyup", "space"])
-    time.sleep(0.3)
-    check(is_cube(fx.shot("released")), "releasing Space toggled again")
+        sd.key_up(fx.display, "space")
+    check(is_cube(fx.settled_shot("released")), "releasing Space toggled again")
     fx.quit_with_escape(window)
 
 
@@ -433,23 +506,21 @@ def case_particle_size(fx):
     from 1.5 to 2.5, twenty of - then down to 0.5."""
     write_flat_pictures(fx)
     fx.screen(640, 480)
-    window = sd.find_show_window(fx.display, fx.start())
-    time.sleep(0.5)
-    stage = below_banner(fx.shot("size0"))
+    fx.start()
+    window = fx.window()
+    fx.wait_frames(RISEN_FRAMES)
+    stage = below_banner(fx.settled_shot("size0"))
     base = mean_lit(fx, stage)
-    sd.press(fx.display, window, *(["plus"] * 3 + ["equal"] * 3 + ["minus"] * 3))
-    time.sleep(0.3)
+    fx.press(window, *(["plus"] * 3 + ["equal"] * 3 + ["minus"] * 3))
     main_keys = mean_lit(fx, stage)
     check(0.8 * base < main_keys < 1.25 * base,
           "the main keyboard's + and - changed the fountain (lit %.4f, was %.4f)"
           % (main_keys, base))
-    sd.press(fx.display, window, *(["KP_Add"] * 10))
-    time.sleep(0.3)
+    fx.press(window, *(["KP_Add"] * 10))
     grown = mean_lit(fx, stage)
     check(grown > 1.4 * base, "keypad + did not grow the particles (lit %.4f, was %.4f)"
           % (grown, base))
-    sd.press(fx.display, window, *(["KP_Subtract"] * 20))
-    time.sleep(0.3)
+    fx.press(window, *(["KP_Subtract"] * 20))
     shrunk = mean_lit(fx, stage)
     print("lit share below the banner: %.4f at the start, %.4f after the main keyboard's "
           "+ and -, %.4f after keypad + x10, %.4f after keypad - x20"
@@ -459,26 +530,12 @@ def case_particle_size(fx):
     fx.quit_with_escape(window)
 
 
-def motion(fx, seconds=0.5):
-    """How much of the cube's area changes over a short while."""
-    first = fx.shot("motion_a")
-    time.sleep(seconds)
-    second = fx.shot("motion_b")
+def motion(fx, frames=12):
+    """How much of the cube's area changes over some frames."""
+    first = fx.settled_shot("motion_a")
+    fx.draw(frames)
+    second = fx.settled_shot("motion_b")
     return sd.difference(first, second, *cube_rect(first))
-
-
-def hold_for_passes(fx, window, key, passes, frame_seconds):
-    """Holds a key for about the given number of idle passes; returns how many
-    frames were drawn while it was held."""
-    sd.focus(fx.display, window)
-    before = fx.frames()
-    sd.x_tool(fx.display, ["xdotool", "keydown", key])
-    deadline = time.monotonic() + passes * frame_seconds * 4 + 5
-    while fx.frames() - before < passes - 1 and time.monotonic() < deadline:
-        time.sleep(frame_seconds / 4)
-    sd.x_tool(fx.display, ["xdotool", "keyup", key])
-    time.sleep(frame_seconds * 3)
-    return fx.frames() - before
 
 
 def case_spin(fx):
@@ -488,34 +545,37 @@ def case_spin(fx):
     write_flat_pictures(fx, logo=lambda x, y: LOGO_RGB if (x // 8 + y // 8) % 2
                         else (230, 230, 230))
     fx.screen(640, 480)
-    frame_us = 40000  # 25 frames a second
-    window = sd.find_show_window(fx.display, fx.start(frame_delay_us=frame_us))
-    sd.press(fx.display, window, "space", hold_s=0.2)
-    fx.wait_frames(fx.frames() + 5)
+    # 25 frames a second at most, so that a pass or two more or less while a
+    # key is held changes the spin by little, and the picture of a turning
+    # cube differs between screenshots a dozen frames apart.
+    fx.start(frame_delay_us=40000)
+    window = fx.window()
+    fx.press(window, "space")
     turning = motion(fx)
     check(turning > 0.05, "the cube does not turn at its start speeds (%.3f)" % turning)
     # 0.4 and 0.6 degrees a frame fall by 0.01 on every idle pass while held.
-    up = hold_for_passes(fx, window, "Up", 40, frame_us / 1e6)
-    left = hold_for_passes(fx, window, "Left", 60, frame_us / 1e6)
+    up = fx.hold(window, "Up", 40)
+    left = fx.hold(window, "Left", 60)
     resting = motion(fx)
     print("spin: changing share %.3f at the start, %.3f after Up %d and Left %d passes"
           % (turning, resting, up, left))
     check(resting < 0.4 * turning,
           "Up and Left (%d and %d passes) did not slow the cube (%.3f, was %.3f)"
           % (up, left, resting, turning))
-    down = hold_for_passes(fx, window, "Down", 50, frame_us / 1e6)
+    down = fx.hold(window, "Down", 50)
     again = motion(fx)
     check(again > 2 * resting and again > 0.03,
           "Down (%d passes) did not set the cube turning (%.3f, resting %.3f)"
           % (down, again, resting))
-    fx.quit_with_escape(window, hold_s=0.3)
+    fx.quit_with_escape(window)
 
 
 def case_close(fx):
     """A window manager's close request (WM_DELETE_WINDOW) ends the show with 0."""
     write_flat_pictures(fx)
     fx.screen(640, 480)
-    window = sd.find_show_window(fx.display, fx.start())
+    fx.start()
+    window = fx.window()
     fx.probe("close", window)
     fx.expect_exit(0, what="the show after the close request")
     fx.expect_mode_unchanged()
@@ -529,9 +589,9 @@ def signal_case(signum, expected_code):
     def case(fx):
         write_flat_pictures(fx)
         fx.screen(640, 480)
-        sd.find_show_window(fx.display, fx.start())
-        time.sleep(0.3)
-        check(fx.show.poll() is None, "the show ended before the signal")
+        fx.start()
+        fx.window()
+        fx.draw()  # in its loop, past every set-up step
         os.kill(fx.show.pid, signum)
         fx.expect_exit(expected_code, what="the show after %s" % signal.Signals(signum).name)
         fx.expect_mode_unchanged()
@@ -546,16 +606,22 @@ def signal_case(signum, expected_code):
 
 
 def end_with_escape(fx, window):
-    sd.press(fx.display, window, "Escape")
+    sd.press_until(fx.display, window, "Escape", "the end of the show after Esc",
+                   lambda: not fx.alive())
 
 
 def end_with_close_request(fx, window):
     fx.probe("close", window)
 
 
+# Frames into the run before a signal comes, so that it lands anywhere in a
+# frame rather than at the start.
+SIGNAL_AFTER_FRAMES = 20
+
+
 def end_with_signal(signum):
     def end(fx, window):
-        time.sleep(0.2)  # some frames into the run, so the signal lands anywhere
+        fx.draw(SIGNAL_AFTER_FRAMES)
         os.kill(fx.show.pid, signum)
     return end
 
@@ -572,12 +638,13 @@ def desktop_case(end, code, runs, depth=None):
             fx.real_screen(DESKTOP_CONFIG, depth, log_name="xorg%d" % run)
             desktop = fx.mode_before
             check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
-            window = sd.find_show_window(fx.display, fx.start())
+            fx.start()
+            window = fx.window()
             during = fx.screen_mode()
             check(during == "640x480x%s" % desktop.split("x")[2],
                   "%s: the screen runs %s while the show is fullscreen" % (what, during))
             if depth:
-                image = fx.shot("depth%d" % depth)
+                image = fx.settled_shot("depth%d" % depth)
                 check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
                       "the banner is not on the %d-bit screen" % depth)
             end(fx, window)
@@ -594,7 +661,8 @@ def case_desktop_user_mode_kept(fx):
     the screen keeps it and is not put back to the desktop's."""
     write_flat_pictures(fx)
     fx.real_screen(DESKTOP_CONFIG)
-    sd.find_show_window(fx.display, fx.start())
+    fx.start()
+    fx.window()
     check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
     sd.x_tool(fx.display, ["xrandr", "-s", "800x600"])
     check(fx.screen_mode().startswith("800x600x"), "xrandr did not switch to 800x600")
@@ -612,7 +680,7 @@ def case_desktop_missing_picture(fx):
     os.remove(os.path.join(fx.workdir, "Ombrel.bmp"))
     fx.real_screen(DESKTOP_CONFIG)
     fx.start()
-    fx.expect_exit(1, timeout=20, what="the show without its banner")
+    fx.expect_exit(1, what="the show without its banner")
     fx.wait_for_mode(fx.mode_before, "after the missing picture")
     fx.expect_nothing_left("after the missing picture")
 
@@ -622,9 +690,9 @@ def case_desktop_question_yes(fx):
     in a window and the mode never changes."""
     write_flat_pictures(fx)
     fx.real_screen(NO_640_CONFIG)
-    show = fx.start()
+    fx.start()
     answer_question(fx, "Return")
-    window = sd.find_show_window(fx.display, show)
+    window = fx.window()
     check(fx.screen_mode() == fx.mode_before, "the mode changed to %s for the window"
           % fx.screen_mode())
     x, y, width, height = sd.window_geometry(fx.display, window)
@@ -641,7 +709,7 @@ def case_desktop_question_no(fx):
     fx.start()
     sd.click_box_button(fx.display, sd.find_message_box(fx.display, QUESTION_CAPTION), 1)
     box = sd.find_message_box(fx.display, ERROR_CAPTION)
-    sd.press(fx.display, box, "Return")
+    sd.tap(fx.display, box, "Return")
     fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
     fx.expect_mode_unchanged()
 
@@ -655,11 +723,10 @@ def case_desktop_question_no(fx):
 WESTON_SIZE = (1024, 768)
 
 
-def press_in_weston(fx, key):
-    """A key pressed with the pointer over weston's output."""
+def point_at_weston(fx):
+    """Puts the pointer over weston's output, which then takes the keys."""
     width, height = WESTON_SIZE
-    sd.x_tool(fx.display, ["xdotool", "mousemove", str(width // 2), str(height // 2),
-                           "sleep", "0.1", "keydown", key, "sleep", "0.08", "keyup", key])
+    sd.x_tool(fx.display, ["xdotool", "mousemove", "--sync", str(width // 2), str(height // 2)])
 
 
 def wayland_case(native):
@@ -685,53 +752,78 @@ def wayland_case(native):
         fx.wait_frames(100)
         width, height = WESTON_SIZE
         expected = 20 * height / UNITS_PER_HEIGHT
-        deadline = time.monotonic() + 20
-        while True:
+        found = {}
+
+        def banner_fills_screen():
             # The compositor may size the window a little after it appears.
-            image = fx.shot("weston")
-            span = banner_span_or_none(image)
-            if span and abs(span[1] - span[0] + 1 - expected) <= 0.03 * expected + 2:
-                break
-            check(time.monotonic() < deadline and fx.show.poll() is None,
-                  "the banner spans %s on the %dx%d screen, expected %.0f pixels centred"
-                  % (span, width, height, expected))
-            time.sleep(0.2)
-        left, right = span
+            check(fx.alive(), "the show ended under weston")
+            found["span"] = banner_span_or_none(fx.settled_shot("weston"))
+            span = found["span"]
+            return span and abs(span[1] - span[0] + 1 - expected) <= 0.03 * expected + 2
+        try:
+            sd.wait_until("the banner spanning %.0f pixels of the %dx%d screen"
+                          % (expected, width, height), banner_fills_screen, interval=0.1)
+        except sd.DriverError as error:
+            raise CaseFailure("%s (it spans %s)" % (error, found.get("span")))
+        left, right = found["span"]
         centre = (left + right + 1) / 2
         check(abs(centre - width / 2) <= 3, "the banner is centred at %.1f, not %.1f"
               % (centre, width / 2))
-        press_in_weston(fx, "space")
-        deadline = time.monotonic() + 10
-        while not is_cube(fx.shot("cube")):
-            check(time.monotonic() < deadline, "Space did not switch to the cube")
-            time.sleep(0.2)
-        press_in_weston(fx, "Escape")
-        fx.expect_exit(0, what="the show after Esc")
+        # weston's window on the host display has the keyboard while the pointer
+        # is over it; the keys are paced by the show's own idle passes.
+        point_at_weston(fx)
+        pace = fx.pace()
+        sd.key_down(fx.display, "space")
+        try:
+            pace.wait(alive=fx.alive)
+        finally:
+            sd.key_up(fx.display, "space")
+        pace.wait(alive=fx.alive)
+        check(is_cube(fx.settled_shot("cube")), "Space did not switch to the cube")
+        sd.key_down(fx.display, "Escape")
+        try:
+            fx.expect_exit(0, what="the show after Esc")
+        finally:
+            sd.key_up(fx.display, "Escape")
 
     return case
 
 
+# Idle passes without a frame that show the show has stopped drawing, and
+# passes more that it must stay stopped for.
+STOPPED_PASSES = 50
+STILL_PASSES = 500
+
+
 def case_minimise(fx):
-    """Minimised (under a window manager) nothing is drawn; restored, the show
-    goes on drawing."""
+    """Minimised (under a window manager) nothing is drawn, while the loop
+    goes on presenting; restored, the show goes on drawing."""
     write_flat_pictures(fx)
     fx.screen(640, 480, window_manager=True)
-    window = sd.find_show_window(fx.display, fx.start(count_frames=True))
+    fx.start()
+    window = fx.window()
     fx.wait_frames(50)
     sd.x_tool(fx.display, ["xdotool", "windowminimize", "--sync", window])
-    time.sleep(0.5)
+    # The show takes the minimise message at its own pace; from then on its
+    # passes go on without frames.
+    last = {"frames": -1, "passes": 0}
+
+    def stopped():
+        check(fx.alive(), "the show ended while minimised")
+        frames, _, passes = fx.counters()
+        if frames != last["frames"]:
+            last.update(frames=frames, passes=passes)
+        return passes - last["passes"] >= STOPPED_PASSES
+    sd.wait_until("%d idle passes without a frame while minimised" % STOPPED_PASSES, stopped,
+                  interval=0.005)
     hidden_start = fx.frames()
-    time.sleep(2.0)
+    fx.pace().wait(STILL_PASSES, fx.alive)
     hidden_end = fx.frames()
-    check(hidden_end - hidden_start <= 1,
-          "%d frames were drawn while minimised" % (hidden_end - hidden_start))
+    check(hidden_end == hidden_start, "%d frames were drawn in %d passes while minimised"
+          % (hidden_end - hidden_start, STILL_PASSES))
     sd.x_tool(fx.display, ["wmctrl", "-i", "-a", hex(int(window))])
-    deadline = time.monotonic() + 10
-    while fx.frames() < hidden_end + 50:
-        check(time.monotonic() < deadline, "the show did not draw again after restoring")
-        time.sleep(0.05)
-    time.sleep(0.3)
-    image = fx.shot("restored")
+    fx.wait_frames(hidden_end + 50, "drawing again after restoring")
+    image = fx.settled_shot("restored")
     check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
           "the restored window does not show the banner")
     fx.quit_with_escape(window)
@@ -742,18 +834,17 @@ def case_resize(fx):
     banner keeps its size relative to the window's height, centred."""
     write_flat_pictures(fx)
     fx.screen(1024, 768)
-    show = fx.start()
+    fx.start()
     answer_question(fx, "Return")
-    window = sd.find_show_window(fx.display, show)
-    sd.press(fx.display, window, "space")  # the cube leaves the banner's upper rows alone
+    window = fx.window()
+    fx.press(window, "space")  # the cube leaves the banner's upper rows alone
     for width, height in ((900, 400), (500, 640)):
         sd.x_tool(fx.display, ["xdotool", "windowsize", "--sync", window, str(width),
                                str(height)])
-        time.sleep(0.5)
         x, y, w, h = sd.window_geometry(fx.display, window)
         check((w, h) == (width, height), "the window is %dx%d, not %dx%d" % (w, h, width,
                                                                              height))
-        image = crop(fx.shot("resized%d" % width), (x, y, x + w, y + h))
+        image = sd.crop(fx.settled_shot("resized%d" % width), (x, y, x + w, y + h))
         left, right = banner_span(image)
         expected = 20 * h / UNITS_PER_HEIGHT
         measured = right - left + 1
@@ -766,20 +857,33 @@ def case_resize(fx):
     fx.quit_with_escape(window)
 
 
+SAVER_TIMEOUT_S = 2
+
+
+def saver_state(fx):
+    """(state, idle milliseconds) of the MIT-SCREEN-SAVER extension."""
+    state, idle = fx.probe("saver").split()
+    return state, int(idle.split("=")[1])
+
+
 def case_screensaver(fx):
-    """While the show runs the X screen saver stays off past its timeout; after
-    the show has ended it starts."""
+    """While the show runs the X screen saver stays off after the server has
+    been idle past its timeout; after the show has ended it starts."""
     write_flat_pictures(fx)
     fx.screen(640, 480)
-    sd.x_tool(fx.display, ["xset", "s", "2", "0"])
-    window = sd.find_show_window(fx.display, fx.start())
-    time.sleep(4.0)
-    state = fx.probe("saver")
-    check(state.startswith("off"), "the screen saver is %s while the show runs" % state)
+    sd.x_tool(fx.display, ["xset", "s", str(SAVER_TIMEOUT_S), "0"])
+    fx.start()
+    window = fx.window()
+    # The server's idle time is its own clock: once it is well past the
+    # timeout, the saver would be on unless the show holds it off.
+    idle_enough = (SAVER_TIMEOUT_S + 1) * 1000
+    state = sd.wait_until("the server idle for %d ms" % idle_enough,
+                          lambda: (lambda st: st if st[1] >= idle_enough else None)(
+                              saver_state(fx)), interval=0.1)[0]
+    check(state == "off", "the screen saver is %s while the show runs" % state)
     fx.quit_with_escape(window)
-    time.sleep(4.0)
-    state = fx.probe("saver")
-    check(state.startswith("on"), "the screen saver is %s after the show ended" % state)
+    sd.wait_until("the screen saver starting after the show ended",
+                  lambda: saver_state(fx)[0] == "on", interval=0.1)
 
 
 # What the show says on stderr about each damaged picture, after its name.
@@ -805,20 +909,19 @@ def picture_case(name, damage):
             with open(path, "wb") as out:
                 out.write(data[:54 + (len(data) - 54) // 3])
         fx.screen(640, 480)
-        started = time.monotonic()
         fx.start()
-        fx.expect_exit(1, timeout=20, what="the show with %s %s" % (damage, name))
-        elapsed = time.monotonic() - started
-        check(elapsed < 10, "the show took %.1f s to give up on %s %s" % (elapsed, damage,
-                                                                          name))
+        fx.expect_exit(1, what="the show with %s %s" % (damage, name))
+        # At once: the pictures are loaded before the first frame.
+        check(fx.frames() == 0, "the show drew %d frames before giving up on %s %s"
+              % (fx.frames(), damage, name))
         fx.expect_mode_unchanged()
         out = fx.show.stdout.read().decode(errors="replace")
         err = fx.show.stderr.read().decode(errors="replace")
         check(out == "", "the show wrote to stdout: %r" % out)
         want = "tembrolis: %s: %s\n" % (name, PICTURE_REASONS[damage])
         check(err == want, "the show wrote %r to stderr, expected %r" % (err, want))
-    run.__doc__ = ("%s %s: exit code 1 quickly, one line on stderr that names it and why, "
-                   "screen mode as before." % (name, damage))
+    run.__doc__ = ("%s %s: exit code 1 before any frame, one line on stderr that names it "
+                   "and why, screen mode as before." % (name, damage))
     return run
 
 
@@ -830,45 +933,81 @@ def rss_kib(pid):
     return 0
 
 
+# The long run is judged in stretches of frames. The libraries below the show
+# keep pools that grow by a megabyte now and then until they fit the load
+# (the software renderer takes another scene buffer when its threads fall
+# behind, so when depends on how busy the machine is), while a leak takes some
+# bytes on every frame or every few. The heap's floor (its least value over a
+# stretch, below any short-lived buffer) therefore settles in a sound show and
+# never in a leaking one: the run goes on until the floor has held still over
+# FLAT_STRETCHES stretches in a row, and fails if it has not after
+# MAX_STRETCHES.
+WARM_UP_FRAMES = 1024  # start-up, first frames of each scene
+STRETCH_FRAMES = 2048
+SWITCH_FRAMES = 512  # Space every so many frames: both scenes in every stretch
+FLAT_STRETCHES = 3
+FLAT_BYTES = 2048  # a third of a byte per frame over the flat stretches
+MIN_STRETCHES = FLAT_STRETCHES + 1
+MAX_STRETCHES = 24
+POOL_BYTES = 16 * 1024 * 1024  # what the pools may take in all after the warm-up
+RESIDENT_KIB = 32 * 1024
+
+
+def heap_floors(samples):
+    """The least heap value of each complete stretch after the warm-up, in order."""
+    floors = {}
+    for frame, heap in samples:
+        if frame >= WARM_UP_FRAMES:
+            stretch = (frame - WARM_UP_FRAMES) // STRETCH_FRAMES
+            floors[stretch] = min(heap, floors.get(stretch, heap))
+    last = samples[-1][0] if samples else 0
+    complete = max(0, (last - WARM_UP_FRAMES + 1) // STRETCH_FRAMES)
+    return [floors[k] for k in range(complete) if k in floors]
+
+
+def heap_settled(floors):
+    return (len(floors) >= MIN_STRETCHES and
+            floors[-1] - floors[-1 - FLAT_STRETCHES] <= FLAT_BYTES)
+
+
 def case_long_run(fx):
-    """Tens of thousands of frames in both scenes: the memory stays flat. The
+    """Thousands of frames in both scenes, switched by Space, until the heap
+    settles; a leak of a byte a frame never lets it. The
     measure is the heap's live bytes, counted by malloc itself (the pacer
-    records them): the resident size moves by a few megabytes with the software
-    renderer's pools and heap fragmentation, and is only bounded loosely. The
-    libraries below the show take about a megabyte once, some 15 to 25 seconds
-    into a run, so the flat stretch is judged from 30 seconds on."""
+    records them every 64 frames): the resident size moves by a few megabytes
+    with the software renderer's pools and heap fragmentation, and is only
+    bounded loosely."""
     copy_default_pictures(fx.args, fx.workdir)
     fx.screen(640, 480)
-    show = fx.start(count_frames=True)
-    started = time.monotonic()
-    window = sd.find_show_window(fx.display, show)
-    fx.wait_frames(3000, timeout=40)
-    samples = []  # (seconds since start, frames, resident KiB, heap bytes)
-    next_switch = time.monotonic() + 5
-    while True:
-        frames, heap = fx.counters()
-        elapsed = time.monotonic() - started
-        samples.append((elapsed, frames, rss_kib(show.pid), heap))
-        if (frames >= 30000 and elapsed >= 45) or elapsed >= 80:
-            break
-        check(show.poll() is None, "the show ended during the long run")
-        time.sleep(0.5)
-        if time.monotonic() > next_switch:
-            sd.press(fx.display, window, "space")
-            next_switch += 5
-    first, last = samples[0], samples[-1]
-    late = next(s for s in samples if s[0] >= 30)
-    print("long run: %d frames in %.0f s; heap %d KiB at %d frames, %d KiB at %d, %d KiB at "
-          "the end; resident %d KiB, then %d KiB"
-          % (last[1], last[0], first[3] // 1024, first[1], late[3] // 1024, late[1],
-             last[3] // 1024, first[2], last[2]))
-    check(last[1] >= 20000, "only %d frames in the long run" % last[1])
-    check(last[3] - late[3] < 96 * 1024, "the heap grew by %d bytes over the last %d frames"
-          % (last[3] - late[3], last[1] - late[1]))
-    check(last[3] - first[3] < 4 * 1024 * 1024, "the heap grew by %d KiB over %d frames"
-          % ((last[3] - first[3]) // 1024, last[1] - first[1]))
-    check(last[2] - first[2] < 32 * 1024, "the resident size grew by %d KiB"
-          % (last[2] - first[2]))
+    fx.start()
+    window = fx.window()
+    switches = 0
+    floors = []
+    resident_start = None
+    while not heap_settled(floors) and len(floors) < MAX_STRETCHES:
+        switches += 1
+        fx.wait_frames(switches * SWITCH_FRAMES, "frame %d of the long run"
+                       % (switches * SWITCH_FRAMES))
+        fx.press(window, "space")
+        if resident_start is None and fx.frames() >= WARM_UP_FRAMES:
+            resident_start = rss_kib(fx.show.pid)
+        floors = heap_floors(fx.heap_samples())
+    resident_end = rss_kib(fx.show.pid)
+    frames = fx.frames()
+    growth = [b - a for a, b in zip(floors, floors[1:])]
+    print("long run: %d frames, %d switches of scene; heap floor per %d frames from frame %d: "
+          "%s KiB; growth between them: %s bytes; resident %d KiB, then %d KiB"
+          % (frames, switches, STRETCH_FRAMES, WARM_UP_FRAMES,
+             ", ".join(str(f // 1024) for f in floors), ", ".join(str(g) for g in growth),
+             resident_start, resident_end))
+    check(heap_settled(floors),
+          "the heap never held still for %d stretches of %d frames in %d: it grew by %s "
+          "bytes from one stretch to the next"
+          % (FLAT_STRETCHES, STRETCH_FRAMES, len(floors), ", ".join(str(g) for g in growth)))
+    check(floors[-1] - floors[0] < POOL_BYTES, "the heap grew by %d KiB after the warm-up"
+          % ((floors[-1] - floors[0]) // 1024))
+    check(resident_end - resident_start < RESIDENT_KIB, "the resident size grew by %d KiB"
+          % (resident_end - resident_start))
     fx.quit_with_escape(window)
 
 
@@ -888,12 +1027,12 @@ def case_install(fx):
     stage = os.path.join(fx.workdir, "stage")
     env = dict(os.environ, DESTDIR=stage)
     result = subprocess.run(["cmake", "--install", fx.args.build_dir, "--prefix", "/usr"],
-                            env=env, capture_output=True, text=True, timeout=60)
+                            env=env, capture_output=True, text=True, timeout=sd.PATIENCE_S)
     check(result.returncode == 0, "cmake --install failed: %s" % result.stderr)
     launcher = os.path.join(stage, "usr/share/applications/tembrolis.desktop")
     check(os.path.isfile(launcher), "no launcher at %s" % launcher)
     result = subprocess.run(["desktop-file-validate", launcher], capture_output=True,
-                            text=True, timeout=30)
+                            text=True, timeout=sd.PATIENCE_S)
     check(result.returncode == 0 and not result.stdout.strip(),
           "desktop-file-validate: %s %s" % (result.stdout, result.stderr))
     entry = desktop_entry(launcher)
@@ -908,26 +1047,21 @@ def case_install(fx):
               "%s is not in the launcher's folder %s" % (name, entry.get("Path")))
     # Started as the launcher starts it, the installed show runs.
     fx.screen(640, 480)
-    fx.show = sd.start_show(program, folder, fx.display)
-    fx.processes.append(fx.show)
-    window = sd.find_show_window(fx.display, fx.show)
-    fx.quit_with_escape(window)
+    fx.start(binary=program, folder=folder)
+    fx.quit_with_escape(fx.window())
 
 
-# How long the show may take to end once its display has gone or a terminate
-# request came during a message box. It ends at once; this only bounds a hang.
-PROMPT_END_S = 3
 # Half of one arrow key's step per frame: a spin speed that moves by less
 # between two readings did not change at all (the angles are single precision).
 SPIN_STEADY_TOLERANCE = 0.005
 
 
-def expect_steady_spin(fx, after, settle_timeout=30):
+def expect_steady_spin(fx, after, patience=sd.PATIENCE_S):
     """No arrow key is held: the cube turns by the same angle on every frame.
     The first frames may wait until the show has taken its queued messages."""
-    fx.wait_frames(fx.frames() + 20, timeout=settle_timeout)
+    fx.wait_frames(fx.frames() + 20, patience=patience)
     first = fx.spin_speeds()
-    fx.wait_frames(fx.frames() + 50)
+    fx.draw(50)
     second = fx.spin_speeds()
     print("spin %s: %.4f, %.4f degrees a frame, 50 frames later %.4f, %.4f"
           % (after, first[0], first[1], second[0], second[1]))
@@ -943,9 +1077,10 @@ def start_cube(fx):
     counted; returns its window."""
     write_flat_pictures(fx)
     fx.screen(640, 480)
-    window = sd.find_show_window(fx.display, fx.start(count_frames=True))
-    sd.press(fx.display, window, "space", hold_s=0.2)
-    fx.wait_frames(fx.frames() + 5)
+    fx.start()
+    window = fx.window()
+    fx.press(window, "space")
+    fx.draw(5)
     return window
 
 
@@ -954,7 +1089,7 @@ def start_cube(fx):
 # burst (it looks through every queued event for each release), about 3 s for
 # this one on an idle machine and several times that under load.
 BURST_TAPS = 10000
-BURST_SETTLE_S = 100
+BURST_PATIENCE_S = 5 * sd.PATIENCE_S
 
 
 def case_key_burst(fx):
@@ -969,7 +1104,7 @@ def case_key_burst(fx):
         fx.probe("burst", "Up", str(BURST_TAPS), "Left", "Right")
     finally:
         os.kill(fx.show.pid, signal.SIGCONT)
-    expect_steady_spin(fx, "after the burst", settle_timeout=BURST_SETTLE_S)
+    expect_steady_spin(fx, "after the burst", patience=BURST_PATIENCE_S)
     fx.quit_with_escape(window)
 
 
@@ -979,8 +1114,12 @@ def case_release_with_alt(fx):
     afterwards."""
     window = start_cube(fx)
     sd.focus(fx.display, window)
-    sd.x_tool(fx.display, ["xdotool", "keydown", "Up", "sleep", "0.3", "keydown", "alt",
-                           "sleep", "0.1", "keyup", "Up", "sleep", "0.1", "keyup", "alt"])
+    pace = fx.pace()
+    # Each step stays for a few idle passes, so that the show sees Up held.
+    for action, key in (("keydown", "Up"), ("keydown", "alt"), ("keyup", "Up"),
+                        ("keyup", "alt")):
+        sd.x_tool(fx.display, ["xdotool", action, key])
+        pace.wait(alive=fx.alive)
     speed_x, _ = expect_steady_spin(fx, "after Up was released with Alt held")
     check(speed_x < 0.4 - SPIN_STEADY_TOLERANCE,
           "holding Up did not slow the spin about X (%.4f degrees a frame)" % speed_x)
@@ -994,30 +1133,42 @@ def open_until(fx, state):
     write_flat_pictures(fx)
     if state == "fullscreen":
         fx.screen(640, 480)
-        sd.find_show_window(fx.display, fx.start())
+        fx.start()
+        fx.window()
+        fx.draw()
         return
     fx.screen(1024, 768)
-    show = fx.start()
+    fx.start()
     if state == "question":
         sd.find_message_box(fx.display, QUESTION_CAPTION)
     else:
         answer_question(fx, "Return")
-        sd.find_show_window(fx.display, show)
+        fx.window()
+        fx.draw()
+
+
+# Idle passes the show may begin after its X server has died: the one under
+# way, whose swap meets the dead connection, and one that was starting.
+PASSES_AFTER_LOSS = 2
 
 
 def display_lost_case(state):
     def case(fx):
         open_until(fx, state)
-        time.sleep(0.3)
-        check(fx.show.poll() is None, "the show ended before its display went away")
+        check(fx.alive(), "the show ended before its display went away")
+        passes = fx.passes()
         sd.stop_process(fx.xvfb)  # SIGKILL: the X server dies
-        fx.expect_exit(1, timeout=PROMPT_END_S, what="the show without its display")
-        _, err = fx.show.communicate(timeout=5)
+        fx.expect_exit(1, what="the show without its display")
+        check(fx.passes() - passes <= PASSES_AFTER_LOSS,
+              "the show went on for %d idle passes after its display went away"
+              % (fx.passes() - passes))
+        _, err = fx.show.communicate(timeout=sd.PATIENCE_S)
         lines = err.decode(errors="replace").splitlines()
         check(len(lines) == 1 and "display" in lines[0] and "lost" in lines[0],
               "the show did not say in one line that the display was lost: %r" % lines[:5])
-    case.__doc__ = ("The X server is killed under the show (%s): it ends at once (no "
-                    "spinning) with exit code 1 and one line on stderr." % state)
+    case.__doc__ = ("The X server is killed under the show (%s): it ends at once (at most "
+                    "the idle pass under way) with exit code 1 and one line on stderr."
+                    % state)
     return case
 
 
@@ -1025,18 +1176,18 @@ def question_signal_case(signum, expected_code):
     def case(fx):
         open_until(fx, "question")
         os.kill(fx.show.pid, signum)
-        fx.expect_exit(expected_code, timeout=PROMPT_END_S,
+        fx.expect_exit(expected_code,
                        what="the show after %s at the question" % signal.Signals(signum).name)
-        deadline = time.monotonic() + 10
-        while QUESTION_CAPTION in sd.window_captions(fx.display):
-            check(time.monotonic() < deadline, "the question stayed after the show ended")
-            time.sleep(0.1)
+        sd.wait_until("the question going after the show ended",
+                      lambda: QUESTION_CAPTION not in sd.window_captions(fx.display))
         check(ERROR_CAPTION not in sd.window_captions(fx.display),
               "a further box came after %s" % signal.Signals(signum).name)
+        check(fx.frames() == 0, "the show drew %d frames after %s at the question"
+              % (fx.frames(), signal.Signals(signum).name))
         fx.expect_mode_unchanged()
-    case.__doc__ = ("%s while the fullscreen question is up: the show ends at once (exit "
-                    "code %d), the box goes with it and no other comes; the mode is as before."
-                    % (signal.Signals(signum).name, expected_code))
+    case.__doc__ = ("%s while the fullscreen question is up: the show ends (exit code %d) "
+                    "before any frame, the box goes with it and no other comes; the mode is "
+                    "as before." % (signal.Signals(signum).name, expected_code))
     return case
 
 

@@ -1,15 +1,21 @@
 // Preloaded into the program by the end-to-end tests (LD_PRELOAD). The show has
-// no clock and draws as fast as it can; this library counts its frames (every
-// frame starts with one glClear) into a file the tests read, and, when asked,
+// no clock and draws as fast as it can, so the tests follow what it does, not
+// the time: this library counts its frames (every frame starts with one
+// glClear) and its idle passes (every pass that goes on ends with one buffer
+// swap, also while nothing is drawn) into a file the tests read. Every 64
+// frames it also stores the bytes the process has allocated and not freed
+// (malloc's own count): unlike the resident size it does not move with heap
+// fragmentation, so a leak shows. When asked, it appends each such sample to a
+// log, so that a test sees the whole history however seldom it looks, and it
 // sleeps a little in each glClear so that the spin and the keys' per-pass steps
-// become slow enough to observe in screenshots. Every 64 frames it also stores
-// the bytes the process has allocated and not freed (malloc's own count): unlike
-// the resident size it does not move with heap fragmentation, so a leak shows.
-// And it watches the cube's two rotations (glRotatef about X, then about Y):
-// the angle each one moved by since the cube's last frame is its spin speed.
-//   E2E_FRAME_COUNT_FILE  file mapped as four 8-byte words: frames, live heap
-//                         bytes, and the last X and Y spin steps in degrees
-//                         (doubles)
+// become slow enough to observe in screenshots. And it watches the cube's two
+// rotations (glRotatef about X, then about Y): the angle each one moved by
+// since the cube's last frame is its spin speed.
+//   E2E_FRAME_COUNT_FILE  file mapped as five 8-byte words: frames, live heap
+//                         bytes at the last sample, the last X and Y spin steps
+//                         in degrees (doubles), idle passes
+//   E2E_HEAP_LOG_FILE     file that gets one record (frame, live heap bytes) of
+//                         two 8-byte words per sample
 //   E2E_FRAME_DELAY_US    microseconds to sleep per frame (default 0)
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -25,16 +31,33 @@
 
 namespace {
 
-const int kCounterWords = 4;
-volatile std::uint64_t* counters = nullptr; // frames, live heap bytes, spin steps
-bool counterOpened = false;
-long delayMicroseconds = 0;
+constexpr int kFrameWord = 0;
+constexpr int kHeapWord = 1;
+constexpr int kSpinWord = 2; // and 3: about X, about Y
+constexpr int kPassWord = 4;
+constexpr int kWordCount = 5;
+constexpr std::uint64_t kFramesPerHeapSample = 64;
+
+struct Pacer {
+    bool opened;
+    volatile std::uint64_t* counters; // kWordCount words, or null
+    int heapLog;                      // file descriptor, or -1
+    long delayMicroseconds;
+    float lastAngle[2]; // the last angle seen about each axis
+    bool angleSeen[2];  // whether there is one yet
+};
+
+Pacer pacer = {false, nullptr, -1, 0, {0.0f, 0.0f}, {false, false}};
 
 void OpenCounter() {
-    counterOpened = true;
+    pacer.opened = true;
     const char* delay = std::getenv("E2E_FRAME_DELAY_US");
     if (delay != nullptr) {
-        delayMicroseconds = std::strtol(delay, nullptr, 10);
+        pacer.delayMicroseconds = std::strtol(delay, nullptr, 10);
+    }
+    const char* logPath = std::getenv("E2E_HEAP_LOG_FILE");
+    if (logPath != nullptr) {
+        pacer.heapLog = open(logPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     }
     const char* path = std::getenv("E2E_FRAME_COUNT_FILE");
     if (path == nullptr) {
@@ -44,31 +67,43 @@ void OpenCounter() {
     if (fd < 0) {
         return;
     }
-    const size_t size = kCounterWords * sizeof(std::uint64_t);
-    if (ftruncate(fd, 0) == 0 && ftruncate(fd, size) == 0) {
+    const size_t size = kWordCount * sizeof(std::uint64_t);
+    if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0) {
         void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (mapped != MAP_FAILED) {
-            counters = static_cast<volatile std::uint64_t*>(mapped);
+            pacer.counters = static_cast<volatile std::uint64_t*>(mapped);
         }
     }
     close(fd);
 }
 
-// The last angle seen about each axis, and whether there is one yet.
-float lastAngle[2] = {0.0f, 0.0f};
-bool angleSeen[2] = {false, false};
+// The live heap bytes now, stored and, with a log, appended. write() takes no
+// heap memory, so the sample does not disturb what it measures.
+void SampleHeap(std::uint64_t frame) {
+    const struct mallinfo2 heap = mallinfo2();
+    const std::uint64_t bytes = heap.uordblks + heap.hblkhd;
+    pacer.counters[kHeapWord] = bytes;
+    if (pacer.heapLog >= 0) {
+        const std::uint64_t record[2] = {frame, bytes};
+        if (write(pacer.heapLog, record, sizeof record) != sizeof record) {
+            close(pacer.heapLog);
+            pacer.heapLog = -1;
+        }
+    }
+}
 
 // Stores how far an angle moved, taken the short way round the circle.
 void RecordSpinStep(int axis, float angle) {
-    if (angleSeen[axis] && counters != nullptr) {
-        const double moved = static_cast<double>(angle) - static_cast<double>(lastAngle[axis]);
+    if (pacer.angleSeen[axis] && pacer.counters != nullptr) {
+        const double moved =
+            static_cast<double>(angle) - static_cast<double>(pacer.lastAngle[axis]);
         const double step = std::remainder(moved, 360.0);
         std::uint64_t bits = 0;
         std::memcpy(&bits, &step, sizeof bits);
-        counters[2 + axis] = bits;
+        pacer.counters[kSpinWord + axis] = bits;
     }
-    lastAngle[axis] = angle;
-    angleSeen[axis] = true;
+    pacer.lastAngle[axis] = angle;
+    pacer.angleSeen[axis] = true;
 }
 
 } // namespace
@@ -77,7 +112,7 @@ extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     typedef void (*RotateFunction)(GLfloat, GLfloat, GLfloat, GLfloat);
     static RotateFunction realRotate =
         reinterpret_cast<RotateFunction>(dlsym(RTLD_NEXT, "glRotatef"));
-    if (!counterOpened) {
+    if (!pacer.opened) {
         OpenCounter();
     }
     if (x == 1.0f && y == 0.0f && z == 0.0f) {
@@ -91,19 +126,34 @@ extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 extern "C" void glClear(GLbitfield mask) {
     typedef void (*ClearFunction)(GLbitfield);
     static ClearFunction realClear = reinterpret_cast<ClearFunction>(dlsym(RTLD_NEXT, "glClear"));
-    if (!counterOpened) {
+    if (!pacer.opened) {
         OpenCounter();
     }
-    if (counters != nullptr) {
-        const std::uint64_t frames = counters[0] + 1;
-        if (frames % 64 == 1) {
-            const struct mallinfo2 heap = mallinfo2();
-            counters[1] = heap.uordblks + heap.hblkhd;
+    if (pacer.counters != nullptr) {
+        const std::uint64_t frame = pacer.counters[kFrameWord] + 1;
+        if (frame % kFramesPerHeapSample == 1) {
+            SampleHeap(frame);
         }
-        counters[0] = frames;
+        pacer.counters[kFrameWord] = frame;
     }
-    if (delayMicroseconds > 0) {
-        usleep(static_cast<useconds_t>(delayMicroseconds));
+    if (pacer.delayMicroseconds > 0) {
+        usleep(static_cast<useconds_t>(pacer.delayMicroseconds));
     }
     realClear(mask);
+}
+
+// The layer presents every idle pass with this call. The count goes up before
+// the swap: once it has risen twice after a key went down, the pass that took
+// the key's message has begun, and after a third its controls have seen it.
+extern "C" void SDL_GL_SwapWindow(void* window) {
+    typedef void (*SwapFunction)(void*);
+    static SwapFunction realSwap =
+        reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    if (!pacer.opened) {
+        OpenCounter();
+    }
+    if (pacer.counters != nullptr) {
+        pacer.counters[kPassWord] = pacer.counters[kPassWord] + 1;
+    }
+    realSwap(window);
 }
