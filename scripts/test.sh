@@ -1,27 +1,109 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, then the
-# suite in a debug build and again under AddressSanitizer and UBSan, then the
-# Windows builds with their tests under Wine, then the two packages of
-# scripts/package.sh, built once and checked as a user gets them. The
-# end-to-end cases (label e2e) drive the real program on virtual screens; they
-# run in the debug build only.
-set -euo pipefail
+# suite in a debug build and again under AddressSanitizer and UBSan, the
+# picture decoder under the fuzzer, the Windows builds with their tests under
+# Wine, then the two packages of scripts/package.sh, built once and checked as
+# a user gets them. The end-to-end cases (label e2e) drive the real program on
+# virtual screens; they run in the debug build only.
+#
+# Prints one line per stage (its whole output goes to build/test-logs/) and
+# ends with one line "N passed, N failed" over every test of every stage; a
+# stage that has no tests of its own (a build, the fuzzer) counts as one when
+# it fails. The exit code is 0 only when nothing failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh --test
-
+logs=build/test-logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
 jobs=$(nproc)
+passed=0
+failed=0
+
+duration() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# stage NAME KIND COMMAND...: runs the command with its output in the stage's
+# log and prints the stage's line. KIND says how its tests are counted: ctest
+# (from CTest's summary), table (a line per case that ends in "pass" or has
+# "FAIL: ...", as the Wine smoke table and the package checks print) or one (the
+# stage itself is the test, counted only when it fails). Returns the
+# command's exit code.
+stage() {
+    local name=$1 kind=$2
+    shift 2
+    local log="$logs/${name//[^A-Za-z0-9]/-}.log"
+    printf '%-34s ' "$name"
+    local start=$SECONDS
+    "$@" >"$log" 2>&1
+    local code=$?
+    local took
+    took=$(duration $((SECONDS - start)))
+    local ok=0 bad=0 summary
+    case $kind in
+    ctest)
+        summary=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+        if [[ -n $summary ]]; then
+            read -r bad _ _ _ _ total <<<"$summary"
+            ok=$((total - bad))
+        fi
+        ;;
+    table)
+        ok=$(grep -Ec ' s  pass$' "$log")
+        bad=$(grep -Ec ' s  FAIL: ' "$log")
+        ;;
+    esac
+    # A command that failed without a failed test to show for it (a crash,
+    # a build error, no summary) is one failure of its own.
+    if [[ $code -ne 0 && $bad -eq 0 ]]; then
+        bad=1
+    fi
+    passed=$((passed + ok))
+    failed=$((failed + bad))
+    if [[ $code -eq 0 ]]; then
+        if [[ $kind == one ]]; then
+            echo "ok ($took)"
+        else
+            echo "$ok passed, $bad failed ($took)"
+        fi
+    else
+        local names=""
+        if [[ $kind == ctest ]]; then
+            names=$(sed -n '/The following tests FAILED:/,$p' "$log" |
+                grep -Eo '^[[:space:]]*[0-9]+ - [^ ]+' | awk '{print $3}' | paste -sd ' ' -)
+        fi
+        echo "FAILED: $ok passed, $bad failed${names:+ ($names)} ($took), see $log"
+    fi
+    return $code
+}
+
+finish() {
+    echo "$passed passed, $failed failed"
+    [[ $failed -eq 0 ]]
+    exit
+}
+
+stage "install: what the tests need" one scripts/install-deps.sh --test || finish
 for preset in debug asan; do
-    echo "== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    echo "== $preset: tests"
     skip=()
     [[ $preset == asan ]] && skip=(-LE e2e)
-    ctest --preset "$preset" -j "$jobs" "${skip[@]}"
+    if stage "$preset: build" one \
+        sh -c "cmake --preset $preset && cmake --build --preset $preset -j $jobs"; then
+        stage "$preset: tests" ctest ctest --preset "$preset" -j "$jobs" "${skip[@]}"
+    fi
 done
-scripts/fuzz.sh 60 # the picture decoder under libFuzzer, a minute
-scripts/test-windows.sh
-scripts/package.sh
-tests/package/package_test.py --deb build/packages/tembrolis_*_amd64.deb \
-    --zip build/packages/tembrolis-*-win32.zip --bmp-tool build/package-deb/bin/rgb_to_bmp
+stage "fuzz: picture decoder, 60 s" one scripts/fuzz.sh 60
+if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
+    stage "windows: build" one scripts/build-windows.sh; then
+    for preset in windows-i686 windows-x64; do
+        stage "$preset: tests under Wine" ctest ctest --preset "$preset" -j "$jobs" \
+            -E '^wine_smoke$'
+        stage "$preset: smoke table" table \
+            tests/windows/wine_smoke.py --exe "build/$preset/bin/tembrolis.exe"
+    done
+fi
+if stage "packages: build" one scripts/package.sh; then
+    stage "packages: checks" table tests/package/package_test.py \
+        --deb build/packages/tembrolis_*_amd64.deb --zip build/packages/tembrolis-*-win32.zip \
+        --bmp-tool build/package-deb/bin/rgb_to_bmp
+fi
+finish

@@ -674,19 +674,18 @@ def film_scenes(binary, pictures, grabber, out_path):
         window = find_show_window(display, show)
 
         def wait_for_frames(count):
-            deadline = time.monotonic() + 60
-            while len(glob.glob(frames)) < count:
-                if time.monotonic() > deadline or show.poll() is not None:
-                    raise DriverError("the show gave %d of %d frames"
+            def grabbed():
+                if show.poll() is not None:
+                    raise DriverError("the show ended after %d of %d frames"
                                       % (len(glob.glob(frames)), count))
-                time.sleep(0.02)
+                return len(glob.glob(frames)) >= count
+            wait_until("%d frames grabbed" % count, grabbed)
         wait_for_frames(FILM_FOUNTAIN_FRAMES)
         press(display, window, "space")
         wait_for_frames(FILM_FRAMES)
-        press(display, window, "Escape")
-        code = wait_exit(show, 15)
-        if code is None:
-            raise DriverError("the show did not end after Esc")
+        press_until(display, window, "Escape", "the end of the show after Esc",
+                    lambda: show.poll() is not None)
+        code = show.returncode
         subprocess.run([CONVERT, "-delay", str(FILM_DELAY_CS), "-loop", "0"] +
                        sorted(glob.glob(frames)) +
                        ["-quality", str(FILM_QUALITY), out_path], check=True, timeout=600)

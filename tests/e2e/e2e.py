@@ -948,7 +948,7 @@ SWITCH_FRAMES = 512  # Space every so many frames: both scenes in every stretch
 FLAT_STRETCHES = 3
 FLAT_BYTES = 2048  # a third of a byte per frame over the flat stretches
 MIN_STRETCHES = FLAT_STRETCHES + 1
-MAX_STRETCHES = 24
+MAX_STRETCHES = 16
 POOL_BYTES = 16 * 1024 * 1024  # what the pools may take in all after the warm-up
 RESIDENT_KIB = 32 * 1024
 
@@ -966,8 +966,10 @@ def heap_floors(samples):
 
 
 def heap_settled(floors):
-    return (len(floors) >= MIN_STRETCHES and
-            floors[-1] - floors[-1 - FLAT_STRETCHES] <= FLAT_BYTES)
+    """Whether the floors of the last FLAT_STRETCHES stretches and the one
+    before them all lie within FLAT_BYTES of each other."""
+    last = floors[-1 - FLAT_STRETCHES:]
+    return len(floors) >= MIN_STRETCHES and max(last) - min(last) <= FLAT_BYTES
 
 
 def case_long_run(fx):

@@ -139,12 +139,14 @@ def run_show_until_escape(command, folder, check_screen=None):
         show = sd.start_show(command, folder, display)
         window = sd.find_show_window(display, show)
         if check_screen is not None:
-            deadline = time.monotonic() + 20
-            while not check_screen(sd.screenshot(display)):
-                check(time.monotonic() < deadline, "the screen never showed what it should")
-                time.sleep(0.2)
-        sd.press(display, window, "Escape")
-        code = sd.wait_exit(show, 15)
+            try:
+                sd.wait_until("the screen showing what it should",
+                              lambda: check_screen(sd.screenshot(display)), interval=0.1)
+            except sd.DriverError as error:
+                raise Failure(str(error))
+        sd.press_until(display, window, "Escape", "the end of the show after Esc",
+                       lambda: show.poll() is not None)
+        code = sd.wait_exit(show)
         check(code == 0, "Esc ended the show with %s" % code)
     finally:
         sd.stop_process(show)
@@ -208,7 +210,7 @@ def case_command_with_one_own_picture(context):
     xvfb, display = sd.start_xvfb(640, 480)
     try:
         result = subprocess.run([command], cwd=own, env=sd.display_env(display),
-                                capture_output=True, timeout=60)
+                                capture_output=True, timeout=sd.PATIENCE_S)
     finally:
         sd.stop_process(xvfb)
     check(result.returncode == 1, "the show ended with %d, expected 1" % result.returncode)

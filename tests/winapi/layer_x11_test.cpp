@@ -82,10 +82,16 @@ std::vector<UINT> MessagesOf(const std::vector<UINT>& interesting) {
     return out;
 }
 
-// Runs the shell's loop (without drawing) until `done` or about five seconds.
-// Returns whether `done` came; a WM_QUIT taken sets *quitCode.
+// How long anything the X server or SDL does may take before a test gives up:
+// generous, for a slow or busy machine; every wait ends as soon as its event.
+constexpr Uint32 kPatienceMs = 60000;
+constexpr Uint32 kPumpPauseMs = 2;
+
+// Runs the shell's loop (without drawing) until `done`, for at most
+// kPatienceMs. Returns whether `done` came; a WM_QUIT taken sets *quitCode.
 bool PumpUntil(const std::function<bool()>& done, int* quitCode = nullptr) {
-    for (int pass = 0; pass < 1000; ++pass) {
+    const Uint32 deadline = SDL_GetTicks() + kPatienceMs;
+    for (;;) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -100,14 +106,18 @@ bool PumpUntil(const std::function<bool()>& done, int* quitCode = nullptr) {
         if (done()) {
             return true;
         }
-        SDL_Delay(5);
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
+            return false;
+        }
+        SDL_Delay(kPumpPauseMs);
     }
-    return false;
 }
 
-void Settle(int milliseconds) {
-    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(milliseconds);
-    PumpUntil([end] { return SDL_TICKS_PASSED(SDL_GetTicks(), end); });
+// Takes every message the X server has sent so far: a round trip makes sure
+// that everything it sent in answer to earlier requests has arrived.
+void TakePendingMessages(Display* display) {
+    XSync(display, False);
+    PumpUntil([] { return true; });
 }
 
 // xdotool with plain XTEST on the focused window (see the display notes).
@@ -186,7 +196,9 @@ class LayerOnX : public testing::Test {
         Create(style);
         if (!HasFatalFailure()) {
             Show();
-            Settle(300); // SDL may still settle its visual and focus
+            // The window is up once SDL has taken the focus it asked for.
+            SDL_Window* shown = SDL_GL_GetCurrentWindow();
+            ASSERT_TRUE(PumpUntil([shown] { return SDL_GetKeyboardFocus() == shown; }));
         }
     }
 
@@ -235,7 +247,7 @@ TEST_F(LayerOnX, CreationShowingAndDestructionSendTheirMessages) {
     EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_SCREENSAVE));
     EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_MONITORPOWER));
     EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "refused, so it stays off";
-    Settle(200);
+    TakePendingMessages(WindowInfo().info.x11.display);
 
     received.clear();
     EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
@@ -323,7 +335,7 @@ TEST_F(LayerOnX, ACloseRequestArrivesAsTheCloseCommandAndThenWmClose) {
     EXPECT_EQ(quitCode, 0);
     EXPECT_EQ(MessagesOf({WM_SYSCOMMAND, WM_CLOSE}), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE}));
     EXPECT_TRUE(HasMessage(WM_SYSCOMMAND, SC_CLOSE));
-    Settle(200);
+    TakePendingMessages(display);
     EXPECT_EQ(MessagesOf({WM_CLOSE}).size(), 1u) << "one request, one WM_CLOSE";
     EXPECT_NE(GetDC(window), nullptr) << "WM_CLOSE answered by the procedure keeps the window";
 }
@@ -548,12 +560,17 @@ INSTANTIATE_TEST_SUITE_P(Bursts, KeyFlood, testing::ValuesIn(kFloods),
                              return std::string(param.param.name);
                          });
 
-// Answers the box titled `caption` with `key` once it is up.
+// Answers the box titled `caption` with `key` once it is up: found in the
+// window tree and holding the input focus (which only a mapped window can
+// take), for at most about kPatienceMs.
 std::thread AnswerBox(const std::string& caption, const std::string& key) {
+    const std::string tries = std::to_string(kPatienceMs / 50);
     const std::string script =
-        "for i in $(seq 200); do id=$(xwininfo -root -tree | awk 'index($0, \"\\\"" + caption +
-        "\\\"\") {print $1; exit}'); [ -n \"$id\" ] && break; sleep 0.05; done; sleep 0.3; "
-        "xdotool mousemove --window $id 10 10 windowfocus --sync $id && xdotool key " +
+        "for i in $(seq " + tries + "); do id=$(xwininfo -root -tree | awk 'index($0, \"\\\"" +
+        caption +
+        "\\\"\") {print $1; exit}'); [ -n \"$id\" ] && xdotool mousemove --window $id 10 10 "
+        "windowfocus --sync $id >/dev/null 2>&1 && break; sleep 0.05; done; "
+        "xdotool key " +
         key + " >/dev/null 2>&1";
     return std::thread([script] { std::system(script.c_str()); });
 }
@@ -662,7 +679,8 @@ TEST_F(LayerOnX, WithoutAWindowManagerTheLayerAnswersTheFullscreenRequest) {
     EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore + 1);
     EXPECT_EQ(MessagesOf({WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}),
               (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}));
-    Settle(300); // the moves reach SDL as events; none may become a message
+    // The moves reach SDL as events; none may become a message.
+    TakePendingMessages(WindowInfo().info.x11.display);
     int sizes = 0;
     for (const Received& r : received) {
         if (r.message == WM_SIZE) {
@@ -704,12 +722,13 @@ TEST_F(LayerOnX, DISABLED_UnderAWindowManagerTheManagerAnswers) {
     Display* probe = XOpenDisplay(nullptr);
     ASSERT_NE(probe, nullptr);
     bool managed = false;
-    for (int look = 0; look < 400 && !managed; ++look) {
+    const Uint32 deadline = SDL_GetTicks() + kPatienceMs;
+    while (!managed && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
         XWindowAttributes root;
         XGetWindowAttributes(probe, DefaultRootWindow(probe), &root);
         managed = (root.all_event_masks & SubstructureRedirectMask) != 0;
         if (!managed) {
-            SDL_Delay(25);
+            SDL_Delay(kPumpPauseMs);
         }
     }
     XCloseDisplay(probe);
@@ -719,11 +738,14 @@ TEST_F(LayerOnX, DISABLED_UnderAWindowManagerTheManagerAnswers) {
     const int answersBefore = layer.display.fullscreenAnswers;
     Open(kFullscreen);
     EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore);
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
+    // The manager answers at its own pace.
+    SDL_Window* shown = SDL_GL_GetCurrentWindow();
+    EXPECT_TRUE(PumpUntil([shown] {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(shown, &width, &height);
+        return width == 640 && height == 480;
+    })) << "the window never came to cover the 640 x 480 screen";
     kill(manager, SIGTERM);
     waitpid(manager, nullptr, 0);
 }

@@ -45,7 +45,7 @@ CLOSE_TEXT = "Program Will Now Close."
 PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
                         "wine-run.sh")
-RUN_LIMIT_S = 60  # hard limit per program run (timeout -s KILL)
+RUN_LIMIT_S = 600  # hang guard per program run (timeout -s KILL); waits end long before
 LIT = 24  # a channel above this counts as lit
 LIT_TABLE = bytes(1 if value > LIT else 0 for value in range(256))
 DEFAULT_PREFIX = os.path.join(os.path.dirname(WINE_RUN), "..", "build", "wine-prefix")
@@ -60,7 +60,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, predicate, timeout_s, interval_s=0.1):
+def wait_for(what, predicate, timeout_s=sd.PATIENCE_S, interval_s=0.1):
+    """Polls until predicate() is true; the deadline is generous (a busy
+    machine) and the wait ends as soon as the thing happens."""
     deadline = time.monotonic() + timeout_s
     while True:
         value = predicate()
@@ -101,23 +103,20 @@ class Screen:
 
     def run(self, *command, **kwargs):
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
-                              timeout=20, **kwargs)
+                              timeout=sd.PATIENCE_S, **kwargs)
 
     def find_windows(self, name):
         result = self.run("xdotool", "search", "--onlyvisible", "--name",
                           "^" + re.escape(name) + "$")
         return [int(w) for w in result.stdout.split()]
 
-    def window(self, name, program, timeout_s=20):
-        """The id of the visible window of that name, once it holds still."""
-        def stable():
+    def window(self, name, program):
+        """The id of the one visible window of that name."""
+        def found():
             check(program.running(), 'the program ended before showing "%s"' % name)
-            first = self.find_windows(name)
-            if len(first) != 1:
-                return None
-            time.sleep(0.3)
-            return first[0] if self.find_windows(name) == first else None
-        return wait_for('window "%s"' % name, stable, timeout_s)
+            windows = self.find_windows(name)
+            return windows[0] if len(windows) == 1 else None
+        return wait_for('window "%s"' % name, found)
 
     def geometry(self, window):
         info = self.run("xwininfo", "-id", str(window)).stdout
@@ -138,7 +137,8 @@ class Screen:
     def save_last_shot(self, path):
         if self.last_shot:
             subprocess.run(["/usr/bin/convert", "-size", "%dx%d" % (self.width, self.height),
-                            "-depth", "8", "rgb:-", path], input=self.last_shot, timeout=20)
+                            "-depth", "8", "rgb:-", path], input=self.last_shot,
+                           timeout=sd.PATIENCE_S)
 
     def lit(self, raw, x0, y0, x1, y1, channels=(0, 1, 2)):
         """Fraction of pixels in the rectangle [x0, x1) x [y0, y1) with any of
@@ -153,8 +153,19 @@ class Screen:
         return lit / float((x1 - x0) * (y1 - y0))
 
     def press(self, window, key, times=1):
-        """Separate presses, each held long enough for an idle pass to see it."""
-        sd.press(self.env["DISPLAY"], window, *([key] * times), hold_s=0.06)
+        """Separate presses in the program, each down and then up for a few of
+        its idle passes, counted by the changes of the picture (it moves on
+        every frame)."""
+        sd.press(self.env["DISPLAY"], window, *([key] * times))
+
+    def quit(self, window, program):
+        """Holds Esc until the program has ended."""
+        sd.press_until(self.env["DISPLAY"], window, "Escape", "the end of the program after Esc",
+                       lambda: not program.running())
+
+    def answer(self, box, key):
+        """Types a key into a message box, which takes every key in turn."""
+        sd.tap(self.env["DISPLAY"], box, key)
 
     def close_request(self, window):
         """What a window manager sends for the close button: WM_DELETE_WINDOW."""
@@ -206,7 +217,7 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
-    def exit_code(self, timeout_s=20):
+    def exit_code(self, timeout_s=sd.PATIENCE_S):
         try:
             return self.process.wait(timeout=timeout_s)
         except subprocess.TimeoutExpired:
@@ -236,7 +247,7 @@ def wait_for_frames(screen, program, x, y, width, height):
     def drawn():
         check(program.running(), "the program ended before drawing")
         return banner_shown(screen, screen.shot(), x, y, width, height)
-    wait_for("the banner on screen", drawn, 20, 0.3)
+    wait_for("the banner on screen", drawn, interval_s=0.05)
 
 
 def shots(screen, count=5, interval_s=0.12):
@@ -248,8 +259,8 @@ def shots(screen, count=5, interval_s=0.12):
 
 
 def settled(screen, what, predicate):
-    """The picture comes to show `what` within a few seconds and keeps it."""
-    wait_for(what, lambda: predicate(screen.shot()), 5, 0.05)
+    """The picture comes to show `what` and keeps it."""
+    wait_for(what, lambda: predicate(screen.shot()), interval_s=0.05)
     check(all(predicate(s) for s in shots(screen)), what + " does not last")
 
 
@@ -289,7 +300,7 @@ def case_fullscreen_draws(screen, exe, folder, log):
         check(not screen.find_windows(QUESTION_CAPTION), "the fullscreen question came up")
         check(screen.lit(screen.shot(), *CAPTION_STRIP) < 0.05,
               "the fullscreen window has a caption bar")
-        screen.press(window, "Escape")
+        screen.quit(window, program)
         code = program.exit_code()
         check(code == 0, "Esc ended with %d" % code)
         check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
@@ -318,17 +329,17 @@ def case_keys_act(screen, exe, folder, log):
         screen.press(window, "space")
         settled(screen, "the fountain after a second Space", fountain)
 
-        # Keypad - fifteen times takes the particle size from 1.5 to almost 0;
-        # keypad + fifteen times brings it back to almost 1.5.
+        # Keypad - fourteen times takes the particle size from 1.5 to 0.1, a
+        # few pixels that still move; keypad + fourteen times brings it back.
         before = sum(red(s) for s in shots(screen)) / 5
-        screen.press(window, "KP_Subtract", 15)
+        screen.press(window, "KP_Subtract", 14)
         settled(screen, "the particles shrunk away by keypad -", lambda s: red(s) < 0.1 * before)
-        screen.press(window, "KP_Add", 15)
+        screen.press(window, "KP_Add", 14)
         grown = sum(red(s) for s in shots(screen)) / 5
         check(grown > 0.5 * before, "keypad + does not grow the particles (%.4f of %.4f lit)"
               % (grown, before))
 
-        screen.press(window, "Escape")
+        screen.quit(window, program)
         code = program.exit_code()
         check(code == 0, "Esc ended with %d" % code)
     finally:
@@ -395,8 +406,8 @@ def case_desktop_back_after_missing_picture(screen, exe, folder, log):
 
 def answer_box(screen, program, caption, text, key):
     box = screen.window(caption, program)
-    wait_for('the box text "%s"' % text, lambda: text in program.box_texts(), 10)
-    screen.press(box, key)
+    wait_for('the box text "%s"' % text, lambda: text in program.box_texts())
+    screen.answer(box, key)
 
 
 def case_question_yes_runs_windowed(screen, exe, folder, log):
@@ -410,7 +421,7 @@ def case_question_yes_runs_windowed(screen, exe, folder, log):
         shot = screen.shot()
         check(screen.lit(shot, *CAPTION_STRIP) > 0.9, "the window has no caption bar")
         check(screen.lit(shot, 700, 0, 1024, 768) == 0, "the screen beside the window is not dark")
-        screen.press(window, "Escape")
+        screen.quit(window, program)
         code = program.exit_code()
         check(code == 0, "Esc ended with %d" % code)
         check(program.box_texts() == [QUESTION_TEXT], "boxes shown: %s" % program.box_texts())
@@ -466,7 +477,7 @@ def main():
     env["WINEPREFIX"] = os.path.abspath(arguments.prefix or DEFAULT_PREFIX)
     # Make the prefix before the first screen, outside any case's time limit;
     # then end its Wine server, whose desktop process would hold on to no display.
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=RUN_LIMIT_S)
     subprocess.run([WINE_RUN, "cmd", "/c", "exit"],
                    env={k: v for k, v in env.items() if k != "DISPLAY"}, **quiet)
     subprocess.run(["wineserver", "-k"], env=env, **quiet)
