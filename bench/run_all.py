@@ -84,7 +84,10 @@ def press_space(env):
     """One press of Space, held for a while: the show acts on a key only when an
     idle pass sees it down, and under callgrind passes are far apart."""
     display = env["DISPLAY"]
-    sd.press(display, sd.find_show_window(display), "space", hold_s=0.5)
+    sd.focus(display, sd.find_show_window(display))
+    sd.key_down(display, "space")
+    time.sleep(0.5)
+    sd.key_up(display, "space")
 
 
 class Runner:

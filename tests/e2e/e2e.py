@@ -810,7 +810,8 @@ def case_minimise(fx):
 
     def stopped():
         check(fx.alive(), "the show ended while minimised")
-        frames, _, passes = fx.counters()
+        words = fx.pacer_words()
+        frames, passes = words[0], words[4]
         if frames != last["frames"]:
             last.update(frames=frames, passes=passes)
         return passes - last["passes"] >= STOPPED_PASSES
