@@ -379,13 +379,13 @@ def desktop_back_after(end):
         program = Program(screen, exe, folder, log)
         try:
             window = screen.window(TITLE, program)
-            wait_for("the switch to 640 x 480", lambda: screen.size() == (640, 480), 10)
+            wait_for("the switch to 640 x 480", lambda: screen.size() == (640, 480))
             wait_for_frames(screen, program, 0, 0, 640, 480)
-            end(screen, window)
+            end(screen, window, program)
             code = program.exit_code()
             check(code == 0, "the program ended with %d" % code)
             wait_for("the desktop's mode back (%dx%d now)" % screen.size(),
-                     lambda: screen.size() == DESKTOP_SIZE, 10)
+                     lambda: screen.size() == DESKTOP_SIZE)
         finally:
             program.stop()
     return case
@@ -399,7 +399,7 @@ def case_desktop_back_after_missing_picture(screen, exe, folder, log):
         code = program.exit_code()
         check(code == 1, "a missing picture ended with %d" % code)
         wait_for("the desktop's mode back (%dx%d now)" % screen.size(),
-                 lambda: screen.size() == DESKTOP_SIZE, 10)
+                 lambda: screen.size() == DESKTOP_SIZE)
     finally:
         program.stop()
 
@@ -458,9 +458,9 @@ SCREENS = [
     ]),
     ((640, 480, "xorg"), [
         ("real desktop: switched to 640x480, back after Esc",
-         desktop_back_after(lambda screen, window: screen.press(window, "Escape"))),
+         desktop_back_after(lambda screen, window, program: screen.quit(window, program))),
         ("real desktop: back after a close request",
-         desktop_back_after(lambda screen, window: screen.close_request(window))),
+         desktop_back_after(lambda screen, window, program: screen.close_request(window))),
         ("real desktop: back after a missing picture", case_desktop_back_after_missing_picture),
     ]),
 ]
