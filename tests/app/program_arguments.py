@@ -35,7 +35,7 @@ def without_display():
 def run_text(binary, folder, arguments, stdout=subprocess.PIPE):
     return subprocess.run([binary] + arguments, cwd=folder, env=without_display(),
                           stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-                          timeout=30)
+                          timeout=sd.PATIENCE_S)
 
 
 def check_texts(binary, version, folder):
@@ -82,8 +82,9 @@ def check_ignored_arguments(binary, pictures, folder):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
         window = sd.find_show_window(display, show)
-        sd.press(display, window, "Escape")
-        code = sd.wait_exit(show, 15)
+        sd.press_until(display, window, "Escape", "the end of the show after Esc",
+                       lambda: show.poll() is not None)
+        code = sd.wait_exit(show)
         out = show.stdout.read()
         if code != 0:
             return ["with unknown arguments, Esc ended the show with %s: %s"
