@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the show with its benchmarks (preset "bench") and runs them all: frame
 # loop and start-up against reference loops under Xvfb, instructions per frame
-# under callgrind, and the picture decoder against SDL. Prints one table.
+# under callgrind, and the picture decoder against the memory floor, SDL and
+# stb_image. Prints one table.
 # Extra arguments go to bench/run_all.py (e.g. --rounds 9, --only frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."

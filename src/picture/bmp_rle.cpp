@@ -80,10 +80,14 @@ void PutRun(RunCursor& cursor, const RunPatterns& patterns, unsigned count, unsi
     }
 }
 
+// RLE8 literal stretches from this length on go through the 8-bit row kernel.
+constexpr std::size_t kLongLiteralPixels = 32;
+
 // A literal stretch of `count` pixels, one byte (RLE8) or nibble (RLE4) each,
 // of which the window holds `held` bytes from `literal` on (the stretch and what
-// follows it). Every pixel is stored four bytes wide; RLE8 stretches go in
-// blocks of eight pixels where the window holds whole blocks.
+// follows it). Long RLE8 stretches are 8-bit rows to the row kernel; shorter
+// ones go in blocks of eight pixels where the window holds whole blocks, each
+// pixel stored four bytes wide.
 void PutLiteral(RunCursor& cursor, bool fourBit, const PixelTables& tables,
                 const std::uint8_t* literal, std::size_t held, unsigned count) {
     std::size_t fits;
@@ -92,6 +96,10 @@ void PutLiteral(RunCursor& cursor, bool fourBit, const PixelTables& tables,
         for (std::size_t i = 0; i < fits; ++i, target += kRgbBytes) {
             std::memcpy(target, tables.palette[Nibble(literal, i)], 4);
         }
+        return;
+    }
+    if (fits >= kLongLiteralPixels) {
+        ActiveRowKernels().palette8(literal, target, static_cast<std::int32_t>(fits), tables);
         return;
     }
     if (held >= (fits + kPatternPixels - 1) / kPatternPixels * kPatternPixels) {

@@ -117,6 +117,118 @@ TEST(RunLengthEnds, WholeBlocksLeaveNoTrace) {
     }
 }
 
+// Long RLE8 literal stretches are decoded by the 8-bit row kernel: on both row
+// paths, a stretch that fills a row, one that is cut off at the row's end, and
+// one followed by a run.
+TEST(RunLengthLiterals, LongStretchesGiveTheirPixelsOnBothPaths) {
+    const int width = 40;
+    std::vector<int> first;
+    std::vector<int> cut;
+    std::vector<int> mixed;
+    for (int i = 0; i < width; ++i) {
+        first.push_back((i * 7 + 3) & 255);
+        mixed.push_back((i * 11 + 1) & 255);
+    }
+    for (int i = 0; i < width + 9; ++i) {
+        cut.push_back((i * 13 + 5) & 255);
+    }
+    mixed.resize(33);
+    RleStream rle;
+    rle.Literal(first);
+    rle.EndOfLine();
+    rle.Literal(cut); // nine pixels past the row's end are dropped
+    rle.EndOfLine();
+    rle.Literal(mixed);
+    rle.Run(7, 200);
+    rle.EndOfBitmap();
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = 3;
+    layout.bitCount = 8;
+    layout.compression = 1;
+    for (int i = 0; i < 256; ++i) {
+        layout.palette.push_back(Rgb{static_cast<std::uint8_t>(i),
+                                     static_cast<std::uint8_t>(i ^ 0x55),
+                                     static_cast<std::uint8_t>(255 - i)});
+    }
+    layout.pixelData = rle.bytes;
+    const std::vector<std::uint8_t> file = WriteBmp(layout);
+    for (const RowPath path : {RowPath::Plain, RowPath::Ssse3}) {
+        if (!UseRowPath(path)) {
+            continue;
+        }
+        SCOPED_TRACE(PathName(path));
+        Picture* picture = DecodePicture(file.data(), file.size());
+        ASSERT_NE(picture, nullptr);
+        for (int x = 0; x < width; ++x) {
+            const int want[3] = {mixed.size() > static_cast<std::size_t>(x) ? mixed[x] : 200,
+                                 cut[x], first[x]}; // top row first
+            for (int y = 0; y < 3; ++y) {
+                const Rgb got = DecodedPixel(*picture, x, y);
+                EXPECT_EQ(got.red, want[y]) << x << ", " << y;
+                EXPECT_EQ(got.green, want[y] ^ 0x55) << x << ", " << y;
+                EXPECT_EQ(got.blue, 255 - want[y]) << x << ", " << y;
+            }
+        }
+        FreePicture(picture);
+    }
+    UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain);
+}
+
+// Rows longer than the decoder hands its row decoders at once (64 KiB of pixel
+// data): each row is decoded in spans, and every pixel must still land in its
+// place, at each depth and in both row orders.
+TEST(LongRows, DecodeInSpans) {
+    const struct {
+        int bitCount;
+        int width;
+        bool topDown;
+    } cases[] = {
+        {1, 600001, false}, {4, 140001, true},  {8, 70001, false},
+        {24, 30001, true},  {32, 20001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bitCount << " bits, width " << c.width);
+        const int height = 2;
+        std::vector<std::uint32_t> values;
+        for (int i = 0; i < c.width * height; ++i) {
+            const std::uint32_t v = static_cast<std::uint32_t>(i) * 2654435761u >> 7;
+            values.push_back(c.bitCount <= 8 ? v & ((1u << c.bitCount) - 1) : v & 0xFFFFFFu);
+        }
+        BmpLayout layout;
+        layout.width = c.width;
+        layout.height = c.topDown ? -height : height;
+        layout.bitCount = static_cast<std::uint16_t>(c.bitCount);
+        if (c.bitCount <= 8) {
+            for (int i = 0; i < (1 << c.bitCount); ++i) {
+                layout.palette.push_back(
+                    Rgb{static_cast<std::uint8_t>(i), 7, static_cast<std::uint8_t>(255 - i)});
+            }
+        }
+        layout.pixelData = PackRows(c.width, height, c.bitCount, values, c.topDown);
+        const std::vector<std::uint8_t> file = WriteBmp(layout);
+        Picture* picture = DecodePicture(file.data(), file.size());
+        ASSERT_NE(picture, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < height && wrong < 5; ++y) {
+            for (int x = 0; x < c.width && wrong < 5; ++x) {
+                const std::uint32_t v = values[static_cast<std::size_t>(y) * c.width + x];
+                const Rgb want =
+                    c.bitCount <= 8
+                        ? Rgb{static_cast<std::uint8_t>(v), 7, static_cast<std::uint8_t>(255 - v)}
+                        : Rgb{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                              static_cast<std::uint8_t>(v)};
+                const Rgb got = DecodedPixel(*picture, x, y);
+                if (got.red != want.red || got.green != want.green || got.blue != want.blue) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+                    ++wrong;
+                }
+            }
+        }
+        FreePicture(picture);
+    }
+}
+
 // The pixel cap: 2^25 pixels decode, one row more does not. 1-bit pictures keep
 // the files small.
 TEST(PictureCap, AllowsTwoTo25PixelsAndNoMore) {
