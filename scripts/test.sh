@@ -31,7 +31,9 @@ duration() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }
 stage() {
     local name=$1 kind=$2
     shift 2
-    local log="$logs/${name//[^A-Za-z0-9]/-}.log"
+    local slug
+    slug=$(tr -cs 'A-Za-z0-9' '-' <<<"$name")
+    local log="$logs/${slug%-}.log"
     printf '%-34s ' "$name"
     local start=$SECONDS
     "$@" >"$log" 2>&1
@@ -71,7 +73,11 @@ stage() {
             names=$(sed -n '/The following tests FAILED:/,$p' "$log" |
                 grep -Eo '^[[:space:]]*[0-9]+ - [^ ]+' | awk '{print $3}' | paste -sd ' ' -)
         fi
-        echo "FAILED: $ok passed, $bad failed${names:+ ($names)} ($took), see $log"
+        if [[ $kind == one ]]; then
+            echo "FAILED ($took), see $log"
+        else
+            echo "FAILED: $ok passed, $bad failed${names:+ ($names)} ($took), see $log"
+        fi
     fi
     return $code
 }
