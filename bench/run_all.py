@@ -464,6 +464,9 @@ def main():
     parser.add_argument("--cores", default=None,
                         help="run everything on these CPUs: a count N (the N highest-numbered "
                              "ones) or a list such as 10-14")
+    parser.add_argument("--before", default=None,
+                        help="another build of the show (its binary, beside the pictures of "
+                             "this one) to race in the start-up rounds, for before and after")
     parser.add_argument("--only", default="frames,frames2,start,instructions,decode")
     args = parser.parse_args()
     parts = args.only.split(",")
@@ -514,21 +517,26 @@ def main():
             servers = ["xvfb"] + (["xorg"] if start_race.xorg_available() else [])
             for kind in servers:
                 times, stages, ratios = start_race.bench_start(Runner, bin_dir, args.threads,
-                                                               3 * args.rounds, kind)
+                                                               3 * args.rounds, kind, args.before)
                 name = {"xvfb": "Xvfb", "xorg": "Xorg dummy, mode switch"}[kind]
-                for peer in ("real", "bare", "scene", "glxgears"):
+                for peer in times:
                     rows.append((f"first frame on {name}, {peer} (ms, median)",
                                  f"{median(times[peer]):.1f}", "", ""))
                 for stage in start_race.STAGES:
                     if stage in stages["real"]:
-                        rows.append((f"  stage {stage} on {name}, ms: real / scene / bare",
+                        shown = [peer for peer in ("real", "before", "scene", "bare")
+                                 if peer in stages]
+                        rows.append((f"  stage {stage} on {name}, ms: {' / '.join(shown)}",
                                      " / ".join(f"{median(stages[peer][stage]):.1f}"
                                                 if stage in stages[peer] else "-"
-                                                for peer in ("real", "scene", "bare")), "", ""))
+                                                for peer in shown), "", ""))
                 rows.append((f"start-up real/glxgears on {name}", f"{ratios['glxgears']:.3f}",
                              "<= 1.5", verdict(ratios["glxgears"] <= 1.5)))
                 rows.append((f"start-up real/bare on {name}", f"{ratios['bare']:.3f}",
                              "<= 1.05", verdict(ratios["bare"] <= 1.05)))
+                if args.before:
+                    rows.append((f"start-up real/before on {name}", f"{ratios['before']:.3f}",
+                                 "", ""))
         if "instructions" in parts:
             scene = bench_instructions_driver(bin_dir, 300)
             for mode, (per_frame, _) in scene.items():

@@ -167,20 +167,22 @@ def run_once(runner, command, sdl_program):
     return (first - before) / 1e6, stage_durations(before, stamps)
 
 
-def bench_start(runner_class, bin_dir, threads, rounds, server_kind):
+def bench_start(runner_class, bin_dir, threads, rounds, server_kind, before=None):
     """Runs every peer once per round on one server of `server_kind`, the order
-    turned each round. Returns {peer: [ms]}, {peer: {stage: [ms]}} and the
-    per-round ratios of the real program to each peer."""
+    turned each round; `before`, the path of another build of the show, races
+    as one more peer. Returns {peer: [ms]}, {peer: {stage: [ms]}} and the
+    median of the per-round ratios of the real program to each peer."""
+    peers = PEERS + ([("before", [os.path.abspath(before)], True)] if before else [])
     server = XServer(server_kind)
     runner = runner_class(bin_dir, server.display, threads)
-    times = {name: [] for name, _, _ in PEERS}
-    stages = {name: {} for name, _, _ in PEERS}
+    times = {name: [] for name, _, _ in peers}
+    stages = {name: {} for name, _, _ in peers}
     unrestored = 0
     try:
         server.reset_after_run()
         for round_index in range(rounds):
-            turn = round_index % len(PEERS)
-            order = PEERS[turn:] + PEERS[:turn]
+            turn = round_index % len(peers)
+            order = peers[turn:] + peers[:turn]
             for name, command, sdl_program in order:
                 total, durations = run_once(runner, command, sdl_program)
                 if not server.reset_after_run():
@@ -189,7 +191,7 @@ def bench_start(runner_class, bin_dir, threads, rounds, server_kind):
                 for stage, value in durations.items():
                     stages[name].setdefault(stage, []).append(value)
             print(f"  start on {server_kind} round {round_index + 1}: " +
-                  "  ".join(f"{name} {times[name][-1]:6.1f}" for name, _, _ in PEERS) + " ms",
+                  "  ".join(f"{name} {times[name][-1]:6.1f}" for name, _, _ in peers) + " ms",
                   file=sys.stderr)
     finally:
         runner.close()
@@ -199,5 +201,5 @@ def bench_start(runner_class, bin_dir, threads, rounds, server_kind):
               file=sys.stderr)
     ratios = {name: statistics.median([real / other for real, other in
                                        zip(times["real"], times[name])])
-              for name, _, _ in PEERS if name != "real"}
+              for name, _, _ in peers if name != "real"}
     return times, stages, ratios
