@@ -515,6 +515,9 @@ def main():
                              f"{ratio:.3f}", "", ""))
         if "start" in parts:
             servers = ["xvfb"] + (["xorg"] if start_race.xorg_available() else [])
+            if "xorg" not in servers:
+                rows.append(("start-up on Xorg dummy: Xorg, its dummy driver or xrandr missing",
+                             "-", "", "MISSED"))
             for kind in servers:
                 times, stages, ratios = start_race.bench_start(Runner, bin_dir, args.threads,
                                                                3 * args.rounds, kind, args.before)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the show with its benchmarks (preset "bench") and runs them all: frame
-# loop and start-up against reference loops under Xvfb, instructions per frame
-# under callgrind, and the picture decoder against the memory floor, SDL and
-# stb_image. Prints one table.
-# Extra arguments go to bench/run_all.py (e.g. --rounds 9, --only frames).
+# Builds the show with its benchmarks (preset "bench") and runs them all: the
+# frame loop against a reference loop under Xvfb (also on two cores), start-up
+# against a bare SDL window and glxgears on Xvfb and on Xorg's dummy driver
+# (a real mode switch), instructions per frame under callgrind, and the picture
+# decoder against the memory floor, SDL and stb_image. Prints one table with
+# every goal and its ratio.
+# Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
