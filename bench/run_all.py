@@ -540,6 +540,9 @@ def main():
                 if args.before:
                     rows.append((f"start-up real/before on {name}", f"{ratios['before']:.3f}",
                                  "", ""))
+                    for peer in ("glxgears", "bare"):
+                        before = median([b / p for b, p in zip(times["before"], times[peer])])
+                        rows.append((f"start-up before/{peer} on {name}", f"{before:.3f}", "", ""))
         if "instructions" in parts:
             scene = bench_instructions_driver(bin_dir, 300)
             for mode, (per_frame, _) in scene.items():
