@@ -20,17 +20,16 @@ bare window switch the mode at start and back at exit.
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 import show_driver as sd  # run_all.py puts tools/ on the path
 
 SWAP_COUNTER = "libtembrolis_swap_counter.so"
 STAGE_SHIM = "libtembrolis_start_stages.so"
-XORG = "/usr/lib/xorg/Xorg"
-XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-dummy.conf")
+# The end-to-end tests' desktop: 1024 x 768, offering 800 x 600 and 640 x 480.
+XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e",
+                           "xorg", "dummy-1024-with-640.conf")
 # The screen's physical size, put back after every run: each mode switch and
 # restore shrinks it, and at 0 mm SDL's next switch only half happens.
 XORG_SCREEN_MM = "270x203"
@@ -49,29 +48,6 @@ PEERS = [
 ]
 
 
-def start_xorg(log):
-    """Xorg with the dummy driver on a free display number: (process, display)."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(
-        [XORG, "-displayfd", str(write_end), "-config", XORG_CONFIG, "-noreset", "-nolisten",
-         "tcp", "-logfile", log],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        start_new_session=True)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 30
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.endswith(b"\n"):
-        sd.stop_process(process)
-        raise RuntimeError("Xorg did not start")
-    return process, ":" + number.decode().strip()
-
-
 class XServer:
     """Xvfb of one mode, or Xorg with the dummy driver and real mode switches."""
 
@@ -82,26 +58,21 @@ class XServer:
             self.process, self.display = sd.start_xvfb(640, 480, 24)
         else:
             self.log = tempfile.mktemp(prefix="tembrolis-xorg-", suffix=".log")
-            self.process, self.display = start_xorg(self.log)
+            self.process, self.display = sd.start_xorg(XORG_CONFIG, self.log)
 
     def reset_after_run(self):
         """Gives the Xorg desktop its mode and physical size back; True when the
         mode was already back (the program restored it)."""
         if self.kind != "xorg":
             return True
-        env = dict(os.environ, DISPLAY=self.display)
-        restored = self.current_mode(env) == XORG_DESKTOP
+        restored = self.current_mode() == XORG_DESKTOP
         if not restored:
-            subprocess.run(["xrandr", "-s", XORG_DESKTOP], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["xrandr", "--fbmm", XORG_SCREEN_MM], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            sd.x_tool(self.display, ["xrandr", "-s", XORG_DESKTOP], check=False)
+        sd.x_tool(self.display, ["xrandr", "--fbmm", XORG_SCREEN_MM], check=False)
         return restored
 
-    @staticmethod
-    def current_mode(env):
-        listing = subprocess.run(["xrandr"], env=env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, text=True).stdout
+    def current_mode(self):
+        listing = sd.x_tool(self.display, ["xrandr"], check=False).stdout
         for line in listing.splitlines():
             if " current " in line:
                 size = line.split(" current ")[1].split(",")[0]
@@ -117,7 +88,7 @@ class XServer:
 
 
 def xorg_available():
-    return os.path.exists(XORG) and os.path.exists(
+    return os.path.exists(sd.XORG) and os.path.exists(
         "/usr/lib/xorg/modules/drivers/dummy_drv.so") and shutil.which("xrandr") is not None
 
 
