@@ -60,19 +60,6 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, predicate, timeout_s=sd.PATIENCE_S, interval_s=0.1):
-    """Polls until predicate() is true; the deadline is generous (a busy
-    machine) and the wait ends as soon as the thing happens."""
-    deadline = time.monotonic() + timeout_s
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(interval_s)
-
-
 XORG_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "xorg",
                             "dummy-1024-with-640.conf")
 DESKTOP_SIZE = (1024, 768)
@@ -116,7 +103,7 @@ class Screen:
             check(program.running(), 'the program ended before showing "%s"' % name)
             windows = self.find_windows(name)
             return windows[0] if len(windows) == 1 else None
-        return wait_for('window "%s"' % name, found)
+        return sd.wait_until('window "%s"' % name, found, interval=0.1)
 
     def geometry(self, window):
         info = self.run("xwininfo", "-id", str(window)).stdout
@@ -247,7 +234,7 @@ def wait_for_frames(screen, program, x, y, width, height):
     def drawn():
         check(program.running(), "the program ended before drawing")
         return banner_shown(screen, screen.shot(), x, y, width, height)
-    wait_for("the banner on screen", drawn, interval_s=0.05)
+    sd.wait_until("the banner on screen", drawn, interval=0.05)
 
 
 def shots(screen, count=5, interval_s=0.12):
@@ -260,7 +247,7 @@ def shots(screen, count=5, interval_s=0.12):
 
 def settled(screen, what, predicate):
     """The picture comes to show `what` and keeps it."""
-    wait_for(what, lambda: predicate(screen.shot()), interval_s=0.05)
+    sd.wait_until(what, lambda: predicate(screen.shot()), interval=0.05)
     check(all(predicate(s) for s in shots(screen)), what + " does not last")
 
 
@@ -288,6 +275,19 @@ RED = 0
 BLUE = 2
 BELOW_BANNER = (0, 170, 640, 480)  # fullscreen rows under the banner's lower edge (row 157)
 CAPTION_STRIP = (4, 4, 150, 18)  # a window's caption bar; left of the banner in fullscreen
+
+
+def without_first_picture(exe, folder, log):
+    """A copy of the program in a folder of all pictures but zil3.bmp, the
+    first one it loads: (exe, folder)."""
+    return folder_with_pictures(exe, log, {name: os.path.join(folder, name)
+                                           for name in PICTURES[1:]})
+
+
+def wait_for_desktop_mode(screen):
+    """Waits until the real desktop runs its own mode again."""
+    sd.wait_until("the desktop's mode back (%dx%d now)" % screen.size(),
+                  lambda: screen.size() == DESKTOP_SIZE, interval=0.1)
 
 
 def case_fullscreen_draws(screen, exe, folder, log):
@@ -360,8 +360,7 @@ def case_close_request(screen, exe, folder, log):
 
 def case_missing_picture(screen, exe, folder, log):
     # zil3.bmp, the first picture loaded, is missing.
-    exe, folder = folder_with_pictures(exe, log, {name: os.path.join(folder, name)
-                                                  for name in PICTURES[1:]})
+    exe, folder = without_first_picture(exe, folder, log)
     program = Program(screen, exe, folder, log)
     try:
         code = program.exit_code()
@@ -379,34 +378,32 @@ def desktop_back_after(end):
         program = Program(screen, exe, folder, log)
         try:
             window = screen.window(TITLE, program)
-            wait_for("the switch to 640 x 480", lambda: screen.size() == (640, 480))
+            sd.wait_until("the switch to 640 x 480", lambda: screen.size() == (640, 480),
+                          interval=0.1)
             wait_for_frames(screen, program, 0, 0, 640, 480)
             end(screen, window, program)
             code = program.exit_code()
             check(code == 0, "the program ended with %d" % code)
-            wait_for("the desktop's mode back (%dx%d now)" % screen.size(),
-                     lambda: screen.size() == DESKTOP_SIZE)
+            wait_for_desktop_mode(screen)
         finally:
             program.stop()
     return case
 
 
 def case_desktop_back_after_missing_picture(screen, exe, folder, log):
-    exe, folder = folder_with_pictures(exe, log, {name: os.path.join(folder, name)
-                                                  for name in PICTURES[1:]})
+    exe, folder = without_first_picture(exe, folder, log)
     program = Program(screen, exe, folder, log)
     try:
         code = program.exit_code()
         check(code == 1, "a missing picture ended with %d" % code)
-        wait_for("the desktop's mode back (%dx%d now)" % screen.size(),
-                 lambda: screen.size() == DESKTOP_SIZE)
+        wait_for_desktop_mode(screen)
     finally:
         program.stop()
 
 
 def answer_box(screen, program, caption, text, key):
     box = screen.window(caption, program)
-    wait_for('the box text "%s"' % text, lambda: text in program.box_texts())
+    sd.wait_until('the box text "%s"' % text, lambda: text in program.box_texts(), interval=0.1)
     screen.answer(box, key)
 
 
