@@ -577,6 +577,22 @@ def region_stats(image, left, top, right, bottom, threshold=40):
     return total / (3.0 * count), lit / count
 
 
+def colour_share(image, rect, rgb, tolerance=40):
+    """Share of pixels in the rectangle close to a colour."""
+    width, _, pixels = image
+    left, top, right, bottom = rect
+    hits = 0
+    count = 0
+    for y in range(top, bottom):
+        row = pixels[(y * width + left) * 3:(y * width + right) * 3]
+        for i in range(0, len(row), 3):
+            if (abs(row[i] - rgb[0]) <= tolerance and abs(row[i + 1] - rgb[1]) <= tolerance
+                    and abs(row[i + 2] - rgb[2]) <= tolerance):
+                hits += 1
+            count += 1
+    return hits / count if count else 0.0
+
+
 def difference(first, second, left, top, right, bottom, threshold=24):
     """Share of pixels in the rectangle whose colour differs by more than the
     threshold in some channel between two screenshots of the same size."""
@@ -595,6 +611,17 @@ def difference(first, second, left, top, right, bottom, threshold=24):
                 changed += 1
             count += 1
     return changed / count if count else 0.0
+
+
+def desktop_entry(path):
+    """The keys and values of a launcher (.desktop file)."""
+    entry = {}
+    with open(path) as desktop:
+        for line in desktop:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
 
 
 # ---------------------------------------------------------------- screenshots

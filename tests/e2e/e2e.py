@@ -309,22 +309,6 @@ def scene_col(width, height, x_units):
     return int(round(width / 2 + x_units * height / UNITS_PER_HEIGHT))
 
 
-def colour_share(image, rect, rgb, tolerance=40):
-    """Share of pixels in the rectangle close to a colour."""
-    width, _, pixels = image
-    left, top, right, bottom = rect
-    hits = 0
-    count = 0
-    for y in range(top, bottom):
-        row = pixels[(y * width + left) * 3:(y * width + right) * 3]
-        for i in range(0, len(row), 3):
-            if (abs(row[i] - rgb[0]) <= tolerance and abs(row[i + 1] - rgb[1]) <= tolerance
-                    and abs(row[i + 2] - rgb[2]) <= tolerance):
-                hits += 1
-            count += 1
-    return hits / count if count else 0.0
-
-
 def lit_share(image, rect):
     return sd.region_stats(image, *rect)[1]
 
@@ -342,7 +326,7 @@ def cube_rect(image):
 
 def is_cube(image):
     """The flat logo covers most of the middle of the stage only in cube mode."""
-    return colour_share(image, cube_rect(image), LOGO_RGB) > 0.35
+    return sd.colour_share(image, cube_rect(image), LOGO_RGB) > 0.35
 
 
 def banner_span_or_none(image, y_units=12.0, rgb=BANNER_RGB):
@@ -414,7 +398,7 @@ def case_fullscreen(fx):
     cursor = fx.probe("cursor")
     check(cursor.startswith("hidden"), "the cursor is %s over the fullscreen window" % cursor)
     image = fx.settled_shot("fullscreen")
-    check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
+    check(sd.colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
           "the banner is not on the screen")
     fx.quit_with_escape(window)
 
@@ -438,7 +422,7 @@ def case_windowed_yes(fx):
     check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
     x, y, width, height = sd.window_geometry(fx.display, window)
     image = fx.settled_shot("windowed")
-    check(colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
+    check(sd.colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
           "the banner is not in the window")
     fx.quit_with_escape(window)
 
@@ -645,7 +629,7 @@ def desktop_case(end, code, runs, depth=None):
                   "%s: the screen runs %s while the show is fullscreen" % (what, during))
             if depth:
                 image = fx.settled_shot("depth%d" % depth)
-                check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
+                check(sd.colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
                       "the banner is not on the %d-bit screen" % depth)
             end(fx, window)
             fx.expect_exit(code, what="the show (%s)" % what)
@@ -825,7 +809,7 @@ def case_minimise(fx):
     sd.x_tool(fx.display, ["wmctrl", "-i", "-a", hex(int(window))])
     fx.wait_frames(hidden_end + 50, "drawing again after restoring")
     image = fx.settled_shot("restored")
-    check(colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
+    check(sd.colour_share(image, (0, 0, 640, 480), BANNER_RGB, 48) > 0.05,
           "the restored window does not show the banner")
     fx.quit_with_escape(window)
 
@@ -1014,16 +998,6 @@ def case_long_run(fx):
     fx.quit_with_escape(window)
 
 
-def desktop_entry(path):
-    entry = {}
-    with open(path) as desktop:
-        for line in desktop:
-            if "=" in line and not line.startswith("#"):
-                key, value = line.rstrip("\n").split("=", 1)
-                entry[key] = value
-    return entry
-
-
 def case_install(fx):
     """cmake --install into a staging folder: the program, its pictures, an
     icon and a valid launcher that starts the show in the pictures' folder."""
@@ -1038,7 +1012,7 @@ def case_install(fx):
                             text=True, timeout=sd.PATIENCE_S)
     check(result.returncode == 0 and not result.stdout.strip(),
           "desktop-file-validate: %s %s" % (result.stdout, result.stderr))
-    entry = desktop_entry(launcher)
+    entry = sd.desktop_entry(launcher)
     icon = os.path.join(stage, "usr/share/icons/hicolor/scalable/apps",
                         entry.get("Icon", "") + ".svg")
     check(os.path.isfile(icon), "the launcher's icon %r is not installed" % entry.get("Icon"))

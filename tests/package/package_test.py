@@ -119,16 +119,6 @@ def unpacked(context):
     return context.root
 
 
-def desktop_entry(path):
-    entry = {}
-    with open(path) as desktop:
-        for line in desktop:
-            if "=" in line and not line.startswith("#"):
-                key, value = line.rstrip("\n").split("=", 1)
-                entry[key] = value
-    return entry
-
-
 def run_show_until_escape(command, folder, check_screen=None):
     """Starts the command in the folder on a private Xvfb; when its window is
     up (and check_screen, given a screenshot, is content), Esc must end it
@@ -155,7 +145,7 @@ def run_show_until_escape(command, folder, check_screen=None):
 
 def case_launcher_starts_show(context):
     root = unpacked(context)
-    entry = desktop_entry(os.path.join(root, "usr/share/applications/tembrolis.desktop"))
+    entry = sd.desktop_entry(os.path.join(root, "usr/share/applications/tembrolis.desktop"))
     check(entry.get("Exec") == "/" + COMMAND, "the launcher runs %r" % entry.get("Exec"))
     check(entry.get("Path") == "/" + PICTURES_DIR, "the launcher starts in %r"
           % entry.get("Path"))
@@ -172,18 +162,8 @@ def own_pictures(context, folder, names):
                      lambda x, y, c=colour: c)
 
 
-def banner_is(rgb, tolerance=40):
-    def shows(image):
-        width, _, pixels = image
-        left, top, right, bottom = BANNER_RECT
-        near = 0
-        for y in range(top, bottom):
-            for x in range(left, right):
-                offset = (y * width + x) * 3
-                if all(abs(pixels[offset + i] - rgb[i]) <= tolerance for i in range(3)):
-                    near += 1
-        return near > 0.8 * (right - left) * (bottom - top)
-    return shows
+def banner_is(rgb):
+    return lambda image: sd.colour_share(image, BANNER_RECT, rgb) > 0.8
 
 
 def case_command_from_any_folder(context):
