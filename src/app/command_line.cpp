@@ -37,7 +37,12 @@ const char* const kHelpText =
 #endif
     "\n"
     "Exit codes: 0 after Esc or closing the window; 1 when a picture cannot be\n"
-    "loaded, when you decline to run in a window or when the display is lost.\n";
+    "loaded, when you decline to run in a window or when the display is lost.\n"
+#ifndef _WIN32
+    "Ctrl+C and SIGTERM end the show like closing the window, and with 1 while\n"
+    "a message box waits.\n"
+#endif
+    ;
 
 const char* const kVersionText = "tembrolis " TEMBROLIS_VERSION "\n";
 
