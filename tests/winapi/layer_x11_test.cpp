@@ -754,13 +754,7 @@ TEST_F(LayerOnX, DISABLED_UnderAWindowManagerTheManagerAnswers) {
 // handler that gives the desktop its mode back must pass the signal on, not
 // swallow it or hang.
 TEST_F(LayerOnX, DISABLED_FatalSignalWhileFullscreen) {
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = 640;
-    mode.dmPelsHeight = 480;
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_TRUE(TakeFullscreenMode());
     Open(kFullscreen);
     ASSERT_FALSE(HasFatalFailure());
     std::raise(SIGILL); // one that sanitizers leave alone
