@@ -108,7 +108,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // A key released while Alt is held comes as a system key: it is up
         // all the same, or it would stay held for ever. Its press (a system
         // key down) is not recorded, and the default handling still gets it.
-        if (wParam < 256) {
+        if (wParam < kVirtualKeyCount) {
             mainLoop.keyDown[wParam] = kStoredFalse;
         }
         return DefWindowProcA(window, message, wParam, lParam);
