@@ -48,6 +48,16 @@ class DriverError(Exception):
     """Something the show did not do in time; the message says what."""
 
 
+class CheckFailure(Exception):
+    """A check of a test case that did not hold; the message says what."""
+
+
+def check(condition, message):
+    """Raises CheckFailure with the message unless the condition holds."""
+    if not condition:
+        raise CheckFailure(message)
+
+
 def wait_until(what, predicate, timeout=PATIENCE_S, interval=0.02):
     """Polls predicate() until it returns something true and returns that;
     raises DriverError naming `what` when the deadline passes first."""

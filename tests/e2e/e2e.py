@@ -26,6 +26,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import show_driver as sd  # noqa: E402
+from show_driver import CheckFailure, check  # noqa: E402
 
 PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 QUESTION_CAPTION = "Vunt GL"
@@ -55,15 +56,6 @@ RISEN_FRAMES = 500
 PARTICLE_RGB = (200, 90, 0)
 BANNER_RGB = (40, 60, 220)
 LOGO_RGB = (0, 210, 40)
-
-
-class CaseFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailure(message)
 
 
 # ------------------------------------------------------------------ fixture
@@ -748,7 +740,7 @@ def wayland_case(native):
             sd.wait_until("the banner spanning %.0f pixels of the %dx%d screen"
                           % (expected, width, height), banner_fills_screen, interval=0.1)
         except sd.DriverError as error:
-            raise CaseFailure("%s (it spans %s)" % (error, found.get("span")))
+            raise CheckFailure("%s (it spans %s)" % (error, found.get("span")))
         left, right = found["span"]
         centre = (left + right + 1) / 2
         check(abs(centre - width / 2) <= 3, "the banner is centred at %.1f, not %.1f"
@@ -1219,7 +1211,7 @@ for _picture in PICTURES:
 
 
 def on_time_limit(signum, frame):
-    raise CaseFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
+    raise CheckFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
 
 
 def main():
@@ -1255,7 +1247,7 @@ def main():
     try:
         CASES[args.case](fixture)
         failed = False
-    except (CaseFailure, sd.DriverError) as error:
+    except (CheckFailure, sd.DriverError) as error:
         print("FAILED %s: %s" % (args.case, error))
     finally:
         signal.alarm(0)

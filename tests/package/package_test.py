@@ -27,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 import show_driver as sd  # noqa: E402
+from show_driver import CheckFailure, check  # noqa: E402
 import wine_smoke  # noqa: E402
 
 PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
@@ -45,15 +46,6 @@ DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
 # screen: well inside the quad, away from its glowing edge.
 OWN_BANNER_RGB = (40, 60, 220)
 BANNER_RECT = (250, 40, 390, 110)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(command, **kwargs):
@@ -129,11 +121,8 @@ def run_show_until_escape(command, folder, check_screen=None):
         show = sd.start_show(command, folder, display)
         window = sd.find_show_window(display, show)
         if check_screen is not None:
-            try:
-                sd.wait_until("the screen showing what it should",
-                              lambda: check_screen(sd.screenshot(display)), interval=0.1)
-            except sd.DriverError as error:
-                raise Failure(str(error))
+            sd.wait_until("the screen showing what it should",
+                          lambda: check_screen(sd.screenshot(display)), interval=0.1)
         sd.press_until(display, window, "Escape", "the end of the show after Esc",
                        lambda: show.poll() is not None)
         code = sd.wait_exit(show)
@@ -263,8 +252,6 @@ def case_zip_runs_under_wine(context):
     try:
         wine_smoke.case_fullscreen_draws(screen, os.path.join(folder, "tembrolis.exe"), folder,
                                          os.path.join(context.workdir, "wine.log"))
-    except wine_smoke.Failure as failure:
-        raise Failure(str(failure))
     finally:
         screen.close()
 
@@ -317,7 +304,7 @@ def main():
         try:
             case(context)
             outcome = "pass"
-        except (Failure, sd.DriverError, subprocess.TimeoutExpired) as failure:
+        except (CheckFailure, sd.DriverError, subprocess.TimeoutExpired) as failure:
             outcome = "FAIL: %s" % failure
             failed += 1
         print("  %-66s %5.1f s  %s" % (name, time.monotonic() - started, outcome))

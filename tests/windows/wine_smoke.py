@@ -36,6 +36,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import show_driver as sd  # noqa: E402
+from show_driver import CheckFailure, check  # noqa: E402
 
 TITLE = "Tembrolis Ombrel2001"
 QUESTION_CAPTION = "Vunt GL"
@@ -49,15 +50,6 @@ RUN_LIMIT_S = 600  # hang guard per program run (timeout -s KILL); waits end lon
 LIT = 24  # a channel above this counts as lit
 LIT_TABLE = bytes(1 if value > LIT else 0 for value in range(256))
 DEFAULT_PREFIX = os.path.join(os.path.dirname(WINE_RUN), "..", "build", "wine-prefix")
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 XORG_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "xorg",
@@ -208,7 +200,7 @@ class Program:
         try:
             return self.process.wait(timeout=timeout_s)
         except subprocess.TimeoutExpired:
-            raise Failure("the program did not end within %d s" % timeout_s)
+            raise CheckFailure("the program did not end within %d s" % timeout_s)
 
     def box_texts(self):
         with open(self.log_path, errors="replace") as log:
@@ -490,7 +482,7 @@ def main():
             try:
                 case(screen, exe, folder, log)
                 outcome = "pass"
-            except (Failure, sd.DriverError, subprocess.TimeoutExpired) as failure:
+            except (CheckFailure, sd.DriverError, subprocess.TimeoutExpired) as failure:
                 outcome = "FAIL: %s" % failure
                 failures += 1
                 screen.save_last_shot(log[:-4] + ".png")
