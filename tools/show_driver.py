@@ -32,6 +32,8 @@ import tempfile
 import time
 
 TITLE = "Tembrolis Ombrel2001"
+# The show's three pictures, in the order it loads them from its folder.
+PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 IMPORT = "/usr/bin/import"
 XORG = "/usr/lib/xorg/Xorg"
 CONVERT = "/usr/bin/convert"

@@ -17,7 +17,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tools"))
 import show_driver as sd  # noqa: E402
 
-PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 # What a user must learn from --help.
 HELP_MENTIONS = ("Usage: tembrolis", "--help", "--version", "Space", "keypad +", "Up / Down",
                  "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
@@ -72,7 +71,7 @@ def check_texts(binary, version, folder):
 
 def check_ignored_arguments(binary, pictures, folder):
     """Unknown arguments start the show as none would; Esc ends it with 0."""
-    for name in PICTURES:
+    for name in sd.PICTURES:
         shutil.copy(os.path.join(pictures, name), folder)
     xvfb, display = sd.start_xvfb(640, 480)
     show = None

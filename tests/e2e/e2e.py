@@ -28,7 +28,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import show_driver as sd  # noqa: E402
 from show_driver import CheckFailure, check  # noqa: E402
 
-PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 QUESTION_CAPTION = "Vunt GL"
 ERROR_CAPTION = "Error"
 # A refused display mode answered with No ends the program with this code.
@@ -266,7 +265,7 @@ def processes_in(folder):
 
 
 def copy_default_pictures(args, folder):
-    for name in PICTURES:
+    for name in sd.PICTURES:
         shutil.copy(os.path.join(args.pictures, name), os.path.join(folder, name))
 
 
@@ -1011,7 +1010,7 @@ def case_install(fx):
     program = stage + entry["Exec"].split()[0]
     folder = stage + entry.get("Path", "")
     check(os.access(program, os.X_OK), "the launcher's program %s is not installed" % program)
-    for name in PICTURES:
+    for name in sd.PICTURES:
         check(os.path.isfile(os.path.join(folder, name)),
               "%s is not in the launcher's folder %s" % (name, entry.get("Path")))
     # Started as the launcher starts it, the installed show runs.
@@ -1204,7 +1203,7 @@ CASES["desktop_question_yes"] = case_desktop_question_yes
 CASES["desktop_question_no"] = case_desktop_question_no
 CASES["wayland_native"] = wayland_case(native=True)
 CASES["wayland_xwayland"] = wayland_case(native=False)
-for _picture in PICTURES:
+for _picture in sd.PICTURES:
     for _damage in ("missing", "garbage", "truncated"):
         CASES["%s_%s" % (_damage, _picture.split(".")[0].lower())] = picture_case(_picture,
                                                                                   _damage)

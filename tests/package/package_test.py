@@ -30,7 +30,6 @@ import show_driver as sd  # noqa: E402
 from show_driver import CheckFailure, check  # noqa: E402
 import wine_smoke  # noqa: E402
 
-PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 PICTURES_DIR = "usr/share/games/tembrolis"
 COMMAND = "usr/games/tembrolis"
 DEB_FILES = [COMMAND, "usr/lib/games/tembrolis/tembrolis",
@@ -38,7 +37,7 @@ DEB_FILES = [COMMAND, "usr/lib/games/tembrolis/tembrolis",
              "usr/share/icons/hicolor/scalable/apps/tembrolis.svg",
              "usr/share/man/man6/tembrolis.6.gz", "usr/share/doc/tembrolis/copyright",
              "usr/share/doc/tembrolis/changelog.gz"] + [
-                 PICTURES_DIR + "/" + name for name in PICTURES]
+                 PICTURES_DIR + "/" + name for name in sd.PICTURES]
 EXECUTABLES = (COMMAND, "usr/lib/games/tembrolis/tembrolis")
 # The libraries the show links or SDL loads: the package must depend on them.
 DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
@@ -166,7 +165,7 @@ def case_command_with_own_pictures(context):
     """In a folder of one's own three pictures, the command shows those."""
     command = os.path.join(unpacked(context), COMMAND)
     own = tempfile.mkdtemp(dir=context.workdir)
-    own_pictures(context, own, PICTURES)
+    own_pictures(context, own, sd.PICTURES)
     run_show_until_escape(command, own, banner_is(OWN_BANNER_RGB))
 
 
@@ -204,7 +203,7 @@ def unzipped(context):
         with zipfile.ZipFile(context.zip) as archive:
             names = sorted(archive.namelist())
             expected = sorted(["%s/" % name] + ["%s/%s" % (name, file) for file in
-                                                ("tembrolis.exe", "README.txt") + PICTURES])
+                                                ("tembrolis.exe", "README.txt") + sd.PICTURES])
             check(names == expected or names == expected[1:],
                   "the zip holds %s, expected %s" % (names, expected))
             archive.extractall(target)
@@ -217,7 +216,7 @@ def case_zip_contents(context):
     with open(os.path.join(folder, "README.txt"), "rb") as readme:
         text = readme.read()
     check(b"\n" not in text.replace(b"\r\n", b""), "README.txt has lines not ended by CR LF")
-    for needle in (b"tembrolis.exe", b"Esc") + tuple(p.encode() for p in PICTURES):
+    for needle in (b"tembrolis.exe", b"Esc") + tuple(p.encode() for p in sd.PICTURES):
         check(needle in text, "README.txt does not mention %s" % needle.decode())
     with open(os.path.join(folder, "tembrolis.exe"), "rb") as exe:
         header = exe.read(4096)

@@ -43,7 +43,6 @@ QUESTION_CAPTION = "Vunt GL"
 QUESTION_TEXT = "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"
 CLOSE_CAPTION = "Error"
 CLOSE_TEXT = "Program Will Now Close."
-PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
                         "wine-run.sh")
 RUN_LIMIT_S = 600  # hang guard per program run (timeout -s KILL); waits end long before
@@ -273,7 +272,7 @@ def without_first_picture(exe, folder, log):
     """A copy of the program in a folder of all pictures but zil3.bmp, the
     first one it loads: (exe, folder)."""
     return folder_with_pictures(exe, log, {name: os.path.join(folder, name)
-                                           for name in PICTURES[1:]})
+                                           for name in sd.PICTURES[1:]})
 
 
 def wait_for_desktop_mode(screen):
