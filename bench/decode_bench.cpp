@@ -12,13 +12,12 @@
 // TEMBROLIS_BENCH_PICTURES (default: bench_pictures in the current folder).
 #include "bench_pictures.h"
 #include "picture_loader.h"
+#include "picture_memory.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stb/stb_image.h>
-#include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,21 +137,11 @@ std::size_t OutputBytes(int width, int height) {
     return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4 * height;
 }
 
-// Memory as the loader takes it for its pictures: large blocks aligned to 2 MiB
-// and marked for transparent huge pages, so the floor pays what ours pays.
-unsigned char* AllocateLikeOurs(std::size_t size) {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    void* block = nullptr;
-    if (size < (std::size_t{4} << 20) || posix_memalign(&block, kHugePage, size) != 0) {
-        return static_cast<unsigned char*>(std::malloc(size));
-    }
-    madvise(block, size / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return static_cast<unsigned char*>(block);
-}
-
 // The least any loader must do: read() the whole file into memory and write
 // the output's size once (a memcpy from the file's bytes, round again where the
-// output is the larger). The size comes from the file name's kind and side.
+// output is the larger). The size comes from the file name's kind and side. Its
+// memory comes from the loader's own allocator, so the floor pays for pages
+// what ours pays.
 Picture* LoadFloor(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat info;
@@ -160,7 +149,7 @@ Picture* LoadFloor(const char* path) {
         return nullptr;
     }
     const std::size_t fileBytes = static_cast<std::size_t>(info.st_size);
-    unsigned char* file = AllocateLikeOurs(fileBytes);
+    unsigned char* file = AllocatePictureBytes(fileBytes);
     std::size_t got = 0;
     while (got < fileBytes) {
         const ssize_t n = read(fd, file + got, fileBytes - got);
@@ -172,7 +161,7 @@ Picture* LoadFloor(const char* path) {
     close(fd);
     const int side = std::strstr(path, "small_") != nullptr ? 64 : kSide;
     const std::size_t outputBytes = OutputBytes(side, side);
-    unsigned char* pixels = AllocateLikeOurs(outputBytes);
+    unsigned char* pixels = AllocatePictureBytes(outputBytes);
     for (std::size_t done = 0; done < outputBytes;) {
         const std::size_t piece = std::min(fileBytes, outputBytes - done);
         std::memcpy(pixels + done, file, piece);
