@@ -30,8 +30,11 @@ const char kAnswerCompositor = 'w'; // Xwayland: modes are the compositor's emul
 const char kRequestRestore = 'r';
 const char kAnswerRestored = 'd';
 
-// How long the show waits for an answer before going on without one.
-const int kAnswerTimeoutMs = 5000;
+// How long the show waits for an answer before going on without one. A guardian
+// that ends early closes its socket and is noticed at once; this bound only
+// matters for one that hangs, so it is generous enough that a slow, busy machine
+// never turns a switch that holds into a refused one.
+const int kAnswerTimeoutMs = 60000;
 // How often the guardian also checks that its parent still lives: a child the
 // show forked (its message boxes) keeps the show's end of the socket open.
 const int kParentCheckMs = 250;
