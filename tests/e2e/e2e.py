@@ -514,35 +514,51 @@ def motion(fx, frames=12):
 
 
 def case_spin(fx):
-    """The arrows change the cube's spin: Up and Left held long enough bring it
-    almost to rest, Down sets it turning again."""
+    """The arrows change the cube's spin by 0.01 degrees a frame on every idle
+    pass they are held: Up and Left slow it (past zero it turns back), Down sets
+    it turning again, and the picture follows."""
     # A logo of squares, so that turning shows inside each face too.
     write_flat_pictures(fx, logo=lambda x, y: LOGO_RGB if (x // 8 + y // 8) % 2
                         else (230, 230, 230))
     fx.screen(640, 480)
-    # 25 frames a second at most, so that a pass or two more or less while a
-    # key is held changes the spin by little, and the picture of a turning
-    # cube differs between screenshots a dozen frames apart.
+    # 25 frames a second at most, so that the picture of a turning cube differs
+    # between screenshots a dozen frames apart.
     fx.start(frame_delay_us=40000)
     window = fx.window()
     fx.press(window, "space")
     turning = motion(fx)
     check(turning > 0.05, "the cube does not turn at its start speeds (%.3f)" % turning)
-    # 0.4 and 0.6 degrees a frame fall by 0.01 on every idle pass while held.
-    up = fx.hold(window, "Up", 40)
-    left = fx.hold(window, "Left", 60)
-    resting = motion(fx)
-    print("spin: changing share %.3f at the start, %.3f after Up %d and Left %d passes"
-          % (turning, resting, up, left))
-    check(resting < 0.4 * turning,
-          "Up and Left (%d and %d passes) did not slow the cube (%.3f, was %.3f)"
-          % (up, left, resting, turning))
-    down = fx.hold(window, "Down", 50)
-    again = motion(fx)
-    check(again > 2 * resting and again > 0.03,
-          "Down (%d passes) did not set the cube turning (%.3f, resting %.3f)"
-          % (down, again, resting))
+    # A key acts for however many passes go by until its release arrives, which
+    # a busy machine stretches: so each change is read from the show's own spin
+    # steps and must be whole steps of 0.01, at least half of those asked for.
+    fx.hold(window, "Up", 40)
+    fx.hold(window, "Left", 60)
+    resting = expect_steady_spin(fx, "after Up and Left")
+    expect_steps(0.4, resting[0], -1, 40, "Up, about X")
+    expect_steps(0.6, resting[1], -1, 60, "Left, about Y")
+    fx.hold(window, "Down", 50)
+    again = expect_steady_spin(fx, "after Down")
+    expect_steps(resting[0], again[0], 1, 50, "Down, about X")
+    check(abs(again[1] - resting[1]) < SPIN_STEADY_TOLERANCE,
+          "Down changed the spin about Y (%.4f, was %.4f)"
+          % (again[1], resting[1]))
+    if abs(again[0]) > 0.2:
+        turning_again = motion(fx)
+        check(turning_again > 0.03, "the picture does not show the cube turning at %.4f "
+              "degrees a frame about X (%.3f)" % (again[0], turning_again))
     fx.quit_with_escape(window)
+
+
+def expect_steps(before, after, sign, asked, what):
+    """The spin moved from `before` to `after` by whole steps of 0.01 degrees a
+    frame in the direction `sign`, at least half as many as the passes asked."""
+    steps = (after - before) / 0.01 * sign
+    print("spin: %s %.4f -> %.4f, %.2f steps (%d passes asked)" % (what, before, after, steps,
+                                                                  asked))
+    check(abs(steps - round(steps)) < SPIN_PASS_TOLERANCE / 0.01,
+          "%s changed the spin by %.2f steps of 0.01, not a whole number" % (what, steps))
+    check(round(steps) >= asked // 2, "%s changed the spin by only %.2f steps of 0.01 in %d "
+          "passes" % (what, steps, asked))
 
 
 def case_close(fx):
@@ -1022,6 +1038,9 @@ def case_install(fx):
 # Half of one arrow key's step per frame: a spin speed that moves by less
 # between two readings did not change at all (the angles are single precision).
 SPIN_STEADY_TOLERANCE = 0.005
+# Less than half of one pass's step of 0.01 degrees, more than the rounding of
+# single-precision angles near 360 and of forty steps of 0.01.
+SPIN_PASS_TOLERANCE = 0.004
 
 
 def expect_steady_spin(fx, after, patience=sd.PATIENCE_S):

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
@@ -16,9 +17,12 @@ namespace fs = std::filesystem;
 class PictureFile : public testing::Test {
   protected:
     void SetUp() override {
+        // A random suffix keeps two suites that run at once (two builds, two
+        // checkouts) out of each other's folders.
         folder = fs::temp_directory_path() /
                  ("tembrolis_picture_" +
-                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(std::random_device{}()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
