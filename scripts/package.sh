@@ -35,7 +35,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBROLIS_BUILD_TES
 cmake --build "$build" -j "$jobs"
 unset CXXFLAGS LDFLAGS
 
-version=$("$build/bin/tembrolis" --version | sed -n 's/^tembrolis //p')
+version=$("$build/bin/tembrolis" --version | sed -n '1s/^tembrolis //p')
 logged=$(dpkg-parsechangelog -l "$changelog" -S Version)
 if [[ -z $version || $version != "$logged" ]]; then
     echo "package.sh: the program says version '$version', $changelog says '$logged'" >&2

@@ -44,7 +44,13 @@ const char* const kHelpText =
 #endif
     ;
 
-const char* const kVersionText = "tembrolis " TEMBROLIS_VERSION "\n";
+// In the GNU form: the version, the copyright, the licence, the warranty.
+const char* const kVersionText =
+    "tembrolis " TEMBROLIS_VERSION "\n"
+    "Copyright (c) 2026 the tembrolis developers\n"
+    "License MIT: the Expat licence <https://spdx.org/licenses/MIT.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 const char* RequestedText(int count, const char* const* arguments) {
     for (int index = 1; index < count; ++index) {

@@ -9,5 +9,6 @@ const char* RequestedText(int count, const char* const* arguments);
 
 // The usage text printed for --help: the keys, the pictures, the exit codes.
 extern const char* const kHelpText;
-// The line printed for --version: "tembrolis " and the version.
+// The text printed for --version: "tembrolis " and the version on the first
+// line, then the copyright, the licence and the warranty.
 extern const char* const kVersionText;

@@ -21,6 +21,11 @@ import show_driver as sd  # noqa: E402
 HELP_MENTIONS = ("Usage: tembrolis", "--help", "--version", "Space", "keypad +", "Up / Down",
                  "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
                  "current folder", "Exit codes: 0", "1 when a picture cannot be loaded")
+# What --version prints after its first line "tembrolis X.Y", in the GNU form.
+VERSION_NOTICE = ("Copyright (c) 2026 the tembrolis developers\n"
+                  "License MIT: the Expat licence <https://spdx.org/licenses/MIT.html>.\n"
+                  "This is free software: you are free to change and redistribute it.\n"
+                  "There is NO WARRANTY, to the extent permitted by law.\n")
 
 
 def without_display():
@@ -40,11 +45,12 @@ def run_text(binary, folder, arguments, stdout=subprocess.PIPE):
 def check_texts(binary, version, folder):
     """Failures as a list of messages; the folder holds no pictures."""
     failures = []
+    version_text = "tembrolis %s\n%s" % (version, VERSION_NOTICE)
     cases = [
         (["--help"], None),
         (["--ignored", "--help", "--version"], None),
-        (["--version"], "tembrolis %s\n" % version),
-        (["picture.bmp", "--version", "--help"], "tembrolis %s\n" % version),
+        (["--version"], version_text),
+        (["picture.bmp", "--version", "--help"], version_text),
     ]
     for arguments, expected in cases:
         result = run_text(binary, folder, arguments)
