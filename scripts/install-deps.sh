@@ -32,13 +32,14 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(libx11-dev libxss-dev libxfixes-dev libxtst-dev desktop-file-utils)
     # Real desktops: Xorg that switches modes (dummy driver), weston with Xwayland.
     packages+=(xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
-    # The package checks.
-    packages+=(lintian)
+    # The package checks: lintian, and AppStream's validator for the metadata.
+    packages+=(lintian appstream)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then
-    # The Debian package's tools, and the cross compiler for the Windows zip.
-    packages+=(dpkg-dev zip mingw-w64 googletest)
+    # The Debian package's tools, rsvg-convert for its PNG icons, and the cross
+    # compiler for the Windows zip.
+    packages+=(dpkg-dev librsvg2-bin zip mingw-w64 googletest)
 elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libstb-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
     # The start-up race's peer (glxgears) and its mode-switching X server

@@ -2,9 +2,11 @@
 # Makes the two packages of a release in build/packages/:
 #   tembrolis_<version>_amd64.deb  the Debian package: the command in /usr/games,
 #       the program in /usr/lib/games/tembrolis, the default pictures in
-#       /usr/share/games/tembrolis, a launcher, an icon, the manual page
+#       /usr/share/games/tembrolis, a launcher with its icons (the SVG and PNG
+#       pictures drawn from it), the AppStream metadata, the manual page, the
+#       copyright file with the licence
 #   tembrolis-<version>-win32.zip  the 32-bit Windows program with its three
-#       pictures and a README.txt, in a folder of the same name
+#       pictures, a README.txt and the LICENSE.txt, in a folder of the same name
 # The version is the one the built program prints for --version; the Debian
 # changelog's newest entry must name the same one. Installs what is missing.
 set -euo pipefail
@@ -30,7 +32,7 @@ CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBROLIS_BUILD_TESTS=OFF \
-      -DTEMBROLIS_DEBIAN_LAYOUT=ON -DCMAKE_INSTALL_PREFIX=/usr \
+      -DTEMBROLIS_DEBIAN_LAYOUT=ON -DTEMBROLIS_PNG_ICONS=ON -DCMAKE_INSTALL_PREFIX=/usr \
       -DOpenGL_GL_PREFERENCE=LEGACY >/dev/null
 cmake --build "$build" -j "$jobs"
 unset CXXFLAGS LDFLAGS
@@ -85,6 +87,7 @@ cp build/windows-i686/bin/tembrolis.exe build/windows-i686/bin/{zil3,Ombrel,zill
 i686-w64-mingw32-strip "$folder/tembrolis.exe"
 # Windows' own editor wants CR LF line ends.
 sed -e "s/@version@/$version/" -e 's/$/\r/' packaging/windows/README.txt >"$folder/README.txt"
+sed -e 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
 zip="$PWD/$out/$name.zip"
 rm -f "$zip"
 find "$folder" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
