@@ -53,6 +53,10 @@ export SOURCE_DATE_EPOCH
 root=$build/debian/tembrolis
 rm -rf "$root"
 DESTDIR="$PWD/$root" cmake --install "$build" --strip >/dev/null
+# The files written from templates keep the template's mode, which follows
+# the umask of the checkout (0664 under umask 002): every file and folder is
+# made writable by its owner only, executables stay executable.
+chmod -R u=rwX,go=rX "$root"
 docs=$root/usr/share/doc/tembrolis
 install -d "$docs"
 install -m 644 packaging/debian/copyright "$docs/copyright"

@@ -2,11 +2,15 @@
 """Checks the two packages that scripts/package.sh makes, as a user gets them.
 
   Debian package: its files and Depends line (dpkg-deb), lintian without
-      errors; unpacked, the launcher's command in the launcher's folder and the
-      command from a terminal start the show on Xvfb, Esc ends it with 0; the
-      command uses the pictures of the folder it starts in when there are any.
-  Windows zip: the .exe, the three pictures and README.txt in one folder; the
-      .exe under Wine prints its version, opens its window and Esc gives 0.
+      errors or warnings; unpacked, the AppStream metadata validates, the PNG
+      icons have their sizes, the launcher validates, the copyright file
+      carries the licence, the launcher's command in the launcher's folder and
+      the command from a terminal start the show on Xvfb, Esc ends it with 0;
+      the command uses the pictures of the folder it starts in when there are
+      any; --version names the copyright and the licence.
+  Windows zip: the .exe, the three pictures, README.txt and LICENSE.txt in one
+      folder; the .exe under Wine prints its version with the licence, opens
+      its window and Esc gives 0.
 
 Usage: package_test.py --deb tembrolis_V_amd64.deb --zip tembrolis-V-win32.zip
                        --bmp-tool PATH (our rgb_to_bmp, for pictures of one's own)
@@ -14,13 +18,14 @@ Ends with a line "package: N passed, N failed".
 """
 
 import argparse
+import glob
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,6 +46,10 @@ DEB_FILES = [COMMAND, "usr/lib/games/tembrolis/tembrolis",
 EXECUTABLES = (COMMAND, "usr/lib/games/tembrolis/tembrolis")
 # The libraries the show links or SDL loads: the package must depend on them.
 DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
+# The project's licence, which the copyright file, the zip and --version carry.
+LICENSE = os.path.join(HERE, "..", "..", "LICENSE")
+# The sizes of the PNG icons that menus look for.
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # A banner picture of one colour, and where the banner lies on a 640 x 480
 # screen: well inside the quad, away from its glowing edge.
 OWN_BANNER_RGB = (40, 60, 220)
@@ -91,13 +100,14 @@ def case_deb_fields(context):
 
 
 def case_lintian(context):
-    result = run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", context.deb])
+    result = run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
+                  context.deb])
     for line in result.stdout.splitlines():
         print("      lintian: %s" % line)
-    errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
+    errors = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
     check(result.returncode == 0 and not errors,
-          "lintian reports errors (exit %d): %s %s" % (result.returncode, errors,
-                                                        result.stderr.strip()))
+          "lintian reports errors or warnings (exit %d): %s %s"
+          % (result.returncode, errors, result.stderr.strip()))
 
 
 def unpacked(context):
@@ -108,6 +118,126 @@ def unpacked(context):
         check(result.returncode == 0, "dpkg-deb --extract failed: %s" % result.stderr)
         context.root = root
     return context.root
+
+
+def licence_lines():
+    with open(LICENSE) as licence:
+        return licence.read().splitlines()
+
+
+def copyright_line():
+    """The licence's copyright line: "Copyright (c) <year> <holders>"."""
+    return next(line for line in licence_lines() if line.startswith("Copyright"))
+
+
+def paragraphs(lines):
+    """The paragraphs of a text, each as its list of words."""
+    found = [[]]
+    for line in lines:
+        if line.strip():
+            found[-1].extend(line.split())
+        elif found[-1]:
+            found.append([])
+    return [paragraph for paragraph in found if paragraph]
+
+
+def licence_terms():
+    """The licence's paragraphs after its copyright line, as lists of words."""
+    lines = licence_lines()
+    return paragraphs(lines[lines.index(copyright_line()) + 1:])
+
+
+def check_version_text(text, version, who):
+    """--version in the GNU form: the version, the copyright, the licence and
+    the warranty, each on a line of its own."""
+    lines = text.splitlines()
+    check(lines[:1] == ["tembrolis %s" % version], "%s: the first line is not 'tembrolis %s': %r"
+          % (who, version, text))
+    check(copyright_line() in lines, "%s names no %r: %r" % (who, copyright_line(), text))
+    check(any(line.startswith("License MIT") for line in lines),
+          "%s names no MIT licence: %r" % (who, text))
+    check(any("NO WARRANTY" in line for line in lines), "%s disclaims no warranty: %r"
+          % (who, text))
+
+
+def case_deb_copyright(context):
+    """The copyright file in the DEP-5 form: every file under the Expat
+    licence, whose text is the project's LICENSE."""
+    with open(os.path.join(unpacked(context), "usr/share/doc/tembrolis/copyright")) as file:
+        stanzas = [stanza.splitlines() for stanza in file.read().split("\n\n")]
+    check(stanzas[0][0].startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0"),
+        "the copyright file is not in the DEP-5 form: %r" % stanzas[0][0])
+    all_files = [stanza for stanza in stanzas if stanza and stanza[0] == "Files: *"]
+    check(len(all_files) == 1, "the copyright file has no one 'Files: *' stanza")
+    holders = copyright_line().split(" ", 2)[2]  # "2026 the tembrolis developers"
+    check("Copyright: %s" % holders in all_files[0] and "License: Expat" in all_files[0],
+          "'Files: *' is not 'Copyright: %s' under 'License: Expat': %s" % (holders,
+                                                                          all_files[0]))
+    texts = [stanza for stanza in stanzas if stanza and stanza[0] == "License: Expat"]
+    check(len(texts) == 1, "the copyright file has no one 'License: Expat' stanza")
+    # Continuation lines start with a blank; " ." stands for an empty line.
+    text = ["" if line == " ." else line[1:] for line in texts[0][1:]]
+    check(paragraphs(text) == licence_terms(),
+          "the Expat text of the copyright file is not the one of LICENSE")
+
+
+def case_deb_appstream(context):
+    """One AppStream metadata file that the validator passes without errors or
+    warnings, named after its id, for the package's launcher and version."""
+    root = unpacked(context)
+    found = glob.glob(os.path.join(root, "usr/share/metainfo/*"))
+    check(len(found) == 1, "the package holds %d files in usr/share/metainfo, expected 1"
+          % len(found))
+    result = run(["appstreamcli", "validate", "--no-net", found[0]])
+    complaints = [line.strip() for line in result.stdout.splitlines()
+                  if line.strip().startswith(("E:", "W:"))]
+    check(result.returncode == 0 and not complaints, "appstreamcli validate gave %d: %s"
+          % (result.returncode, result.stdout.strip() + result.stderr.strip()))
+    component = ElementTree.parse(found[0]).getroot()
+    check(os.path.basename(found[0]) == "%s.metainfo.xml" % component.findtext("id"),
+          "%s is not named after its id %s" % (os.path.basename(found[0]),
+                                               component.findtext("id")))
+    launcher = component.findtext("launchable") or ""
+    check(os.path.isfile(os.path.join(root, "usr/share/applications", launcher)),
+          "the metadata's launcher %r is not in the package" % launcher)
+    licences = (component.findtext("metadata_license"), component.findtext("project_license"))
+    check(licences == ("MIT", "MIT"), "the metadata and project licences are %s" % (licences,))
+    version = run(["dpkg-deb", "--field", context.deb, "Version"]).stdout.strip()
+    releases = [release.get("version") for release in component.iter("release")]
+    check(version in releases, "the metadata lists the releases %s, not %s" % (releases,
+                                                                             version))
+
+
+def png_size(path):
+    """(width, height) from a PNG picture's header."""
+    with open(path, "rb") as picture:
+        header = picture.read(24)
+    check(header[:8] == b"\x89PNG\r\n\x1a\n" and header[12:16] == b"IHDR",
+          "%s is not a PNG picture" % path)
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def case_deb_png_icons(context):
+    root = unpacked(context)
+    icon = sd.desktop_entry(os.path.join(root, "usr/share/applications/tembrolis.desktop"))["Icon"]
+    for size in ICON_SIZES:
+        path = "usr/share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, icon)
+        check(os.path.isfile(os.path.join(root, path)), "the package lacks %s" % path)
+        check(png_size(os.path.join(root, path)) == (size, size), "%s is %d x %d"
+              % ((path,) + png_size(os.path.join(root, path))))
+
+
+def case_deb_launcher_validates(context):
+    """desktop-file-validate has nothing to say, and the launcher is in the
+    games menu, where a program in /usr/games belongs."""
+    path = os.path.join(unpacked(context), "usr/share/applications/tembrolis.desktop")
+    result = run(["desktop-file-validate", path])
+    check(result.returncode == 0 and not (result.stdout + result.stderr).strip(),
+          "desktop-file-validate gave %d: %s" % (result.returncode,
+                                                 (result.stdout + result.stderr).strip()))
+    categories = sd.desktop_entry(path).get("Categories", "").split(";")
+    check("Game" in categories, "the launcher's categories %s lack Game" % categories)
 
 
 def run_show_until_escape(command, folder, check_screen=None):
@@ -189,8 +319,9 @@ def case_command_with_one_own_picture(context):
 def case_command_passes_arguments(context):
     command = os.path.join(unpacked(context), COMMAND)
     result = run([command, "--version"], cwd=context.workdir)
-    check(result.returncode == 0 and re.fullmatch(r"tembrolis \d+(\.\d+)+\n", result.stdout),
-          "tembrolis --version gave %d %r" % (result.returncode, result.stdout))
+    version = run(["dpkg-deb", "--field", context.deb, "Version"]).stdout.strip()
+    check(result.returncode == 0, "tembrolis --version gave %d" % result.returncode)
+    check_version_text(result.stdout, version, "tembrolis --version")
 
 
 # ------------------------------------------------------------------ the .zip
@@ -203,7 +334,8 @@ def unzipped(context):
         with zipfile.ZipFile(context.zip) as archive:
             names = sorted(archive.namelist())
             expected = sorted(["%s/" % name] + ["%s/%s" % (name, file) for file in
-                                                ("tembrolis.exe", "README.txt") + sd.PICTURES])
+                                                ("tembrolis.exe", "README.txt",
+                                                 "LICENSE.txt") + sd.PICTURES])
             check(names == expected or names == expected[1:],
                   "the zip holds %s, expected %s" % (names, expected))
             archive.extractall(target)
@@ -227,6 +359,15 @@ def case_zip_contents(context):
     check(machine == 0x14C, "tembrolis.exe is not a 32-bit x86 program (machine %#x)" % machine)
 
 
+def case_zip_licence(context):
+    """LICENSE.txt is the project's LICENSE, with the CR LF line ends of
+    Windows' own editor."""
+    with open(os.path.join(unzipped(context), "LICENSE.txt"), "rb") as licence:
+        text = licence.read()
+    check(b"\n" not in text.replace(b"\r\n", b""), "LICENSE.txt has lines not ended by CR LF")
+    check(text.decode().splitlines() == licence_lines(), "LICENSE.txt is not the LICENSE")
+
+
 def wine_env(context):
     env = dict(os.environ)
     env["WINEPREFIX"] = context.wine_prefix
@@ -239,8 +380,8 @@ def case_zip_version_under_wine(context):
     result = run([wine_smoke.WINE_RUN, "tembrolis.exe", "--version"], cwd=folder, env=env)
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
     version = os.path.basename(context.zip)[len("tembrolis-"):-len("-win32.zip")]
-    check(result.returncode == 0 and result.stdout == "tembrolis %s\n" % version,
-          "tembrolis.exe --version gave %d %r" % (result.returncode, result.stdout))
+    check(result.returncode == 0, "tembrolis.exe --version gave %d" % result.returncode)
+    check_version_text(result.stdout, version, "tembrolis.exe --version")
 
 
 def case_zip_runs_under_wine(context):
@@ -258,16 +399,22 @@ def case_zip_runs_under_wine(context):
 CASES = [
     ("deb: the expected files, the command and program executable", case_deb_files),
     ("deb: package fields; Depends names SDL2, GL and GLU", case_deb_fields),
-    ("deb: lintian reports no errors", case_lintian),
+    ("deb: lintian reports no errors or warnings", case_lintian),
+    ("deb: the copyright file: DEP-5, all under Expat, LICENSE's text", case_deb_copyright),
+    ("deb: AppStream metadata validates, for the launcher and version", case_deb_appstream),
+    ("deb: PNG icons of 16 to 256 pixels in hicolor", case_deb_png_icons),
+    ("deb: desktop-file-validate is silent; the launcher is a Game", case_deb_launcher_validates),
     ("deb: the launcher starts the show in its folder; Esc gives 0", case_launcher_starts_show),
     ("deb: the command from a folder without pictures; Esc gives 0",
      case_command_from_any_folder),
     ("deb: the command in a folder of own pictures shows them", case_command_with_own_pictures),
     ("deb: the command in a folder of some own pictures ends with 1",
      case_command_with_one_own_picture),
-    ("deb: the command passes its arguments on (--version)", case_command_passes_arguments),
+    ("deb: the command passes --version on; it names the licence",
+     case_command_passes_arguments),
     ("zip: the .exe (32-bit), the pictures and a CR LF README.txt", case_zip_contents),
-    ("zip: the .exe prints its version under Wine", case_zip_version_under_wine),
+    ("zip: LICENSE.txt is the LICENSE, with CR LF", case_zip_licence),
+    ("zip: the .exe prints its version and licence under Wine", case_zip_version_under_wine),
     ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),
 ]
 
