@@ -34,6 +34,6 @@ fi
 
 echo "No display found: running the show on a virtual display for a few seconds."
 scripts/install-deps.sh --headless
-python3 tools/show_driver.py shots --binary "$bin/tembrolis" --pictures "$bin" \
+PYTHONPATH="$root/tools" python3 -m show_driver shots --binary "$bin/tembrolis" --pictures "$bin" \
     --out "$root/build/release/screenshots"
 echo "The show ran and ended cleanly; the screenshots above show both scenes."

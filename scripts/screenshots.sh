@@ -5,12 +5,13 @@
 # the fountain, then the cube turning).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPATH="$PWD/tools${PYTHONPATH:+:$PYTHONPATH}"
 
 scripts/build-release.sh
 scripts/install-deps.sh --headless
-python3 tools/show_driver.py shots --binary build/release/bin/tembrolis \
+python3 -m show_driver shots --binary build/release/bin/tembrolis \
     --pictures build/release/bin --out docs
-python3 tools/show_driver.py film --binary build/release/bin/tembrolis \
+python3 -m show_driver film --binary build/release/bin/tembrolis \
     --pictures build/release/bin --grabber build/release/tools/frame_grabber.so \
     --out docs/tembrolis.webp
 ls -l docs/tembrolis.webp

@@ -4,6 +4,8 @@
 # program under Wine on Xvfb (also the ctest "wine_smoke" of each preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Python tests and tools import the show driver (tools/show_driver) from here.
+export PYTHONPATH="$PWD/tools${PYTHONPATH:+:$PYTHONPATH}"
 
 scripts/install-deps.sh --windows
 scripts/build-windows.sh

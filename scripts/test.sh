@@ -12,6 +12,8 @@
 # it fails. The exit code is 0 only when nothing failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# The Python tests and tools import the show driver (tools/show_driver) from here.
+export PYTHONPATH="$PWD/tools${PYTHONPATH:+:$PYTHONPATH}"
 
 logs=build/test-logs
 mkdir -p "$logs"

@@ -13,9 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "tools"))
-import show_driver as sd  # noqa: E402
+import show_driver as sd
 
 # What a user must learn from --help.
 HELP_MENTIONS = ("Usage: tembrolis", "--help", "--version", "Space", "keypad +", "Up / Down",
@@ -79,7 +77,8 @@ def check_ignored_arguments(binary, pictures, folder):
     """Unknown arguments start the show as none would; Esc ends it with 0."""
     for name in sd.PICTURES:
         shutil.copy(os.path.join(pictures, name), folder)
-    xvfb, display = sd.start_xvfb(640, 480)
+    xvfb = sd.start_xvfb(640, 480)
+    display = xvfb.display
     show = None
     try:
         show = subprocess.Popen([binary, "--fullscreen", "-h", "/?", "zil3.bmp"], cwd=folder,

@@ -23,19 +23,13 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-import show_driver as sd  # noqa: E402
-from show_driver import CheckFailure, check  # noqa: E402
+import show_driver as sd
+from show_driver import CLOSE_CAPTION, QUESTION_CAPTION, CheckFailure, check
 
-QUESTION_CAPTION = "Vunt GL"
-ERROR_CAPTION = "Error"
 # A refused display mode answered with No ends the program with this code.
 DECLINED_EXIT_CODE = 1
 # A hang guard only: every wait inside a case ends by itself long before.
 CASE_TIME_LIMIT = 600  # seconds; CTest's own limit is set a little higher
-XORG_CONFIGS = os.path.join(HERE, "xorg")
-DESKTOP_CONFIG = "dummy-1024-with-640.conf"  # desktop 1024 x 768; 640 x 480 offered
 NO_640_CONFIG = "dummy-1024-no-640.conf"  # desktop 1024 x 768; no 640 x 480
 # A crash signal left the mode switched in about a quarter of the runs when the
 # show restored it from its signal handler; ten runs each catch such a fault
@@ -79,9 +73,9 @@ class Fixture:
         self.heap_log_path = os.path.join(workdir, "heap.bin")
 
     def screen(self, width, height, depth=24, window_manager=False):
-        xvfb, self.display = sd.start_xvfb(width, height, depth)
-        self.xvfb = xvfb
-        self.processes.append(xvfb)
+        self.xvfb = sd.start_xvfb(width, height, depth)
+        self.display = self.xvfb.display
+        self.processes.append(self.xvfb)
         if window_manager:
             self.processes.append(sd.start_window_manager(self.display))
         self.mode_before = self.screen_mode()
@@ -90,8 +84,8 @@ class Fixture:
     def real_screen(self, config, depth=None, log_name="xorg"):
         """A fresh Xorg (dummy driver) server: a desktop whose mode really
         switches. config names a file in tests/e2e/xorg/."""
-        xorg, self.display = sd.start_xorg(os.path.join(XORG_CONFIGS, config),
-                                           os.path.join(self.workdir, log_name + ".log"), depth)
+        xorg = sd.start_xorg(config, os.path.join(self.workdir, log_name + ".log"), depth)
+        self.display = xorg.display
         self.processes.append(xorg)
         self.mode_before = self.screen_mode()
         return self.display
@@ -429,10 +423,10 @@ def case_windowed_no(fx):
     # The box takes its events in turn: once it has redrawn No under the
     # pointer that came after Escape, it has taken Escape too.
     sd.hover_box_button(fx.display, question, 1)
-    check(ERROR_CAPTION not in sd.window_captions(fx.display) and
+    check(CLOSE_CAPTION not in sd.window_captions(fx.display) and
           sd.message_boxes(fx.display, QUESTION_CAPTION), "Escape answered the question")
     sd.click_box_button(fx.display, question, 1)
-    box = sd.find_message_box(fx.display, ERROR_CAPTION)
+    box = sd.find_message_box(fx.display, CLOSE_CAPTION)
     check(sd.TITLE not in sd.window_captions(fx.display),
           "a show window exists although the user said No")
     sd.tap(fx.display, box, "Return")
@@ -567,7 +561,7 @@ def case_close(fx):
     fx.screen(640, 480)
     fx.start()
     window = fx.window()
-    fx.probe("close", window)
+    sd.close_request(fx.display, window)
     fx.expect_exit(0, what="the show after the close request")
     fx.expect_mode_unchanged()
 
@@ -602,7 +596,7 @@ def end_with_escape(fx, window):
 
 
 def end_with_close_request(fx, window):
-    fx.probe("close", window)
+    sd.close_request(fx.display, window)
 
 
 # Frames into the run before a signal comes, so that it lands anywhere in a
@@ -626,7 +620,7 @@ def desktop_case(end, code, runs, depth=None):
         write_flat_pictures(fx)
         for run in range(1, runs + 1):
             what = "run %d of %d" % (run, runs)
-            fx.real_screen(DESKTOP_CONFIG, depth, log_name="xorg%d" % run)
+            fx.real_screen(sd.DESKTOP_CONFIG, depth, log_name="xorg%d" % run)
             desktop = fx.mode_before
             check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
             fx.start()
@@ -651,7 +645,7 @@ def case_desktop_user_mode_kept(fx):
     """A mode the user chose while the show ran is the user's: after SIGKILL
     the screen keeps it and is not put back to the desktop's."""
     write_flat_pictures(fx)
-    fx.real_screen(DESKTOP_CONFIG)
+    fx.real_screen(sd.DESKTOP_CONFIG)
     fx.start()
     fx.window()
     check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
@@ -669,7 +663,7 @@ def case_desktop_missing_picture(fx):
     the desktop's mode back."""
     copy_default_pictures(fx.args, fx.workdir)
     os.remove(os.path.join(fx.workdir, "Ombrel.bmp"))
-    fx.real_screen(DESKTOP_CONFIG)
+    fx.real_screen(sd.DESKTOP_CONFIG)
     fx.start()
     fx.expect_exit(1, what="the show without its banner")
     fx.wait_for_mode(fx.mode_before, "after the missing picture")
@@ -699,7 +693,7 @@ def case_desktop_question_no(fx):
     fx.real_screen(NO_640_CONFIG)
     fx.start()
     sd.click_box_button(fx.display, sd.find_message_box(fx.display, QUESTION_CAPTION), 1)
-    box = sd.find_message_box(fx.display, ERROR_CAPTION)
+    box = sd.find_message_box(fx.display, CLOSE_CAPTION)
     sd.tap(fx.display, box, "Return")
     fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
     fx.expect_mode_unchanged()
@@ -1144,7 +1138,7 @@ def display_lost_case(state):
         open_until(fx, state)
         check(fx.alive(), "the show ended before its display went away")
         passes = fx.passes()
-        sd.stop_process(fx.xvfb)  # SIGKILL: the X server dies
+        fx.xvfb.kill()  # the X server dies
         fx.expect_exit(1, what="the show without its display")
         check(fx.passes() - passes <= PASSES_AFTER_LOSS,
               "the show went on for %d idle passes after its display went away"
@@ -1167,7 +1161,7 @@ def question_signal_case(signum, expected_code):
                        what="the show after %s at the question" % signal.Signals(signum).name)
         sd.wait_until("the question going after the show ended",
                       lambda: QUESTION_CAPTION not in sd.window_captions(fx.display))
-        check(ERROR_CAPTION not in sd.window_captions(fx.display),
+        check(CLOSE_CAPTION not in sd.window_captions(fx.display),
               "a further box came after %s" % signal.Signals(signum).name)
         check(fx.frames() == 0, "the show drew %d frames after %s at the question"
               % (fx.frames(), signal.Signals(signum).name))

@@ -1,7 +1,7 @@
 // Small X queries for the end-to-end tests that the stock X tools cannot answer:
 // the MIT-SCREEN-SAVER state, whether the pointer's cursor is invisible, the
-// outer (frame) geometry of a window, the screen size, a window manager's
-// close request, and a burst of key taps faster than xdotool sends them.
+// outer (frame) geometry of a window, the screen size, and a burst of key taps
+// faster than xdotool sends them.
 // Prints one line and exits 0, or exits 1 on failure.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -106,24 +106,6 @@ int PrintScreen(Display* display) {
     return 0;
 }
 
-// What a window manager sends when the user closes a window.
-int SendCloseRequest(Display* display, Window window) {
-    XEvent event;
-    std::memset(&event, 0, sizeof event);
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    if (!XSendEvent(display, window, False, NoEventMask, &event)) {
-        return 1;
-    }
-    XSync(display, False);
-    std::printf("sent\n");
-    return 0;
-}
-
 // Through XTEST, to whatever has the focus, as fast as the server takes them:
 // `held` goes down, then `taps` taps alternate between `first` and `second`
 // (alternating, so that no release is mistaken for auto-repeat), then `held`
@@ -153,7 +135,7 @@ int SendKeyBurst(Display* display, const char* held, int taps, const char* first
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: x_probe saver|cursor|screen|frame WIN|close WIN|"
+        std::fprintf(stderr, "usage: x_probe saver|cursor|screen|frame WIN|"
                              "burst HELD TAPS KEY1 KEY2\n");
         return 2;
     }
@@ -173,8 +155,6 @@ int main(int argc, char** argv) {
         result = PrintScreen(display);
     } else if (std::strcmp(command, "frame") == 0 && window != 0) {
         result = PrintFrameGeometry(display, window);
-    } else if (std::strcmp(command, "close") == 0 && window != 0) {
-        result = SendCloseRequest(display, window);
     } else if (std::strcmp(command, "burst") == 0 && argc == 6) {
         result = SendKeyBurst(display, argv[2], std::atoi(argv[3]), argv[4], argv[5]);
     }

@@ -28,12 +28,9 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "windows"))
-import show_driver as sd  # noqa: E402
-from show_driver import CheckFailure, check  # noqa: E402
-import wine_smoke  # noqa: E402
+import show_driver as sd
+from show_driver import CheckFailure, check
+from show_driver import wine
 
 PICTURES_DIR = "usr/share/games/tembrolis"
 COMMAND = "usr/games/tembrolis"
@@ -244,7 +241,8 @@ def run_show_until_escape(command, folder, check_screen=None):
     """Starts the command in the folder on a private Xvfb; when its window is
     up (and check_screen, given a screenshot, is content), Esc must end it
     with 0."""
-    xvfb, display = sd.start_xvfb(640, 480)
+    xvfb = sd.start_xvfb(640, 480)
+    display = xvfb.display
     show = None
     try:
         show = sd.start_show(command, folder, display)
@@ -305,7 +303,8 @@ def case_command_with_one_own_picture(context):
     command = os.path.join(unpacked(context), COMMAND)
     own = tempfile.mkdtemp(dir=context.workdir)
     own_pictures(context, own, ["Ombrel.bmp"])
-    xvfb, display = sd.start_xvfb(640, 480)
+    xvfb = sd.start_xvfb(640, 480)
+    display = xvfb.display
     try:
         result = subprocess.run([command], cwd=own, env=sd.display_env(display),
                                 capture_output=True, timeout=sd.PATIENCE_S)
@@ -377,7 +376,7 @@ def wine_env(context):
 def case_zip_version_under_wine(context):
     folder = unzipped(context)
     env = {k: v for k, v in wine_env(context).items() if k != "DISPLAY"}
-    result = run([wine_smoke.WINE_RUN, "tembrolis.exe", "--version"], cwd=folder, env=env)
+    result = run([wine.WINE_RUN, "tembrolis.exe", "--version"], cwd=folder, env=env)
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
     version = os.path.basename(context.zip)[len("tembrolis-"):-len("-win32.zip")]
     check(result.returncode == 0, "tembrolis.exe --version gave %d" % result.returncode)
@@ -388,10 +387,10 @@ def case_zip_runs_under_wine(context):
     """The unpacked .exe, started in its folder: a fullscreen window that
     draws the banner, and Esc gives 0."""
     folder = unzipped(context)
-    screen = wine_smoke.Screen(640, 480, 24, wine_env(context), context.workdir)
+    screen = wine.Screen(640, 480, 24, wine_env(context), context.workdir)
     try:
-        wine_smoke.case_fullscreen_draws(screen, os.path.join(folder, "tembrolis.exe"), folder,
-                                         os.path.join(context.workdir, "wine.log"))
+        wine.fullscreen_draws(screen, os.path.join(folder, "tembrolis.exe"), folder,
+                              os.path.join(context.workdir, "wine.log"))
     finally:
         screen.close()
 
@@ -435,7 +434,7 @@ def main():
     parser.add_argument("--deb", required=True)
     parser.add_argument("--zip", required=True)
     parser.add_argument("--bmp-tool", required=True, help="our rgb_to_bmp")
-    parser.add_argument("--wine-prefix", default=wine_smoke.DEFAULT_PREFIX,
+    parser.add_argument("--wine-prefix", default=wine.DEFAULT_PREFIX,
                         help="the Wine prefix (made on first use)")
     args = parser.parse_args()
     os.environ.setdefault("LP_NUM_THREADS", "2")

@@ -24,208 +24,18 @@ and ImageMagick (import).
 """
 
 import argparse
-import ctypes
 import os
-import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import show_driver as sd  # noqa: E402
-from show_driver import CheckFailure, check  # noqa: E402
-
-TITLE = "Tembrolis Ombrel2001"
-QUESTION_CAPTION = "Vunt GL"
-QUESTION_TEXT = "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"
-CLOSE_CAPTION = "Error"
-CLOSE_TEXT = "Program Will Now Close."
-WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
-                        "wine-run.sh")
-RUN_LIMIT_S = 600  # hang guard per program run (timeout -s KILL); waits end long before
-LIT = 24  # a channel above this counts as lit
-LIT_TABLE = bytes(1 if value > LIT else 0 for value in range(256))
-DEFAULT_PREFIX = os.path.join(os.path.dirname(WINE_RUN), "..", "build", "wine-prefix")
-
-
-XORG_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "xorg",
-                            "dummy-1024-with-640.conf")
-DESKTOP_SIZE = (1024, 768)
-
-
-class Screen:
-    """An Xvfb of the given size, or with depth "xorg" a real Xorg desktop of
-    1024 x 768 whose fullscreen mode is the given size; on leaving, Wine's
-    server for the prefix is ended too, so the next screen starts with a fresh
-    one."""
-
-    def __init__(self, width, height, depth, env, log_dir):
-        self.width, self.height = width, height
-        self.env = dict(env)
-        self.last_shot = None
-        if depth == "xorg":
-            self.process, self.env["DISPLAY"] = sd.start_xorg(
-                XORG_DESKTOP, os.path.join(log_dir, "xorg-%d.log" % time.monotonic_ns()))
-        else:
-            self.process, self.env["DISPLAY"] = sd.start_xvfb(width, height, depth)
-
-    def size(self):
-        return sd.screen_size(self.env["DISPLAY"])
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        sd.stop_process(self.process)
-
-    def run(self, *command, **kwargs):
-        return subprocess.run(list(command), env=self.env, capture_output=True, text=True,
-                              timeout=sd.PATIENCE_S, **kwargs)
-
-    def find_windows(self, name):
-        result = self.run("xdotool", "search", "--onlyvisible", "--name",
-                          "^" + re.escape(name) + "$")
-        return [int(w) for w in result.stdout.split()]
-
-    def window(self, name, program):
-        """The id of the one visible window of that name."""
-        def found():
-            check(program.running(), 'the program ended before showing "%s"' % name)
-            windows = self.find_windows(name)
-            return windows[0] if len(windows) == 1 else None
-        return sd.wait_until('window "%s"' % name, found, interval=0.1)
-
-    def geometry(self, window):
-        info = self.run("xwininfo", "-id", str(window)).stdout
-        values = {}
-        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-            match = re.search(r"%s:\s+(-?\d+)" % key, info)
-            check(match, "xwininfo shows no %s" % key)
-            values[key] = int(match.group(1))
-        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
-                values["Width"], values["Height"])
-
-    def shot(self):
-        width, height, raw = sd.screenshot(self.env["DISPLAY"])
-        check((width, height) == (self.width, self.height), "screenshot has the wrong size")
-        self.last_shot = raw
-        return raw
-
-    def save_last_shot(self, path):
-        if self.last_shot:
-            subprocess.run(["/usr/bin/convert", "-size", "%dx%d" % (self.width, self.height),
-                            "-depth", "8", "rgb:-", path], input=self.last_shot,
-                           timeout=sd.PATIENCE_S)
-
-    def lit(self, raw, x0, y0, x1, y1, channels=(0, 1, 2)):
-        """Fraction of pixels in the rectangle [x0, x1) x [y0, y1) with any of
-        the given channels (0 red, 1 green, 2 blue) lit."""
-        lit = 0
-        for y in range(y0, y1):
-            row = raw[(y * self.width + x0) * 3:(y * self.width + x1) * 3].translate(LIT_TABLE)
-            bits = 0
-            for channel in channels:
-                bits |= int.from_bytes(row[channel::3], "big")
-            lit += bin(bits).count("1")
-        return lit / float((x1 - x0) * (y1 - y0))
-
-    def press(self, window, key, times=1):
-        """Separate presses in the program, each down and then up for a few of
-        its idle passes, counted by the changes of the picture (it moves on
-        every frame)."""
-        sd.press(self.env["DISPLAY"], window, *([key] * times))
-
-    def quit(self, window, program):
-        """Holds Esc until the program has ended."""
-        sd.press_until(self.env["DISPLAY"], window, "Escape", "the end of the program after Esc",
-                       lambda: not program.running())
-
-    def answer(self, box, key):
-        """Types a key into a message box, which takes every key in turn."""
-        sd.tap(self.env["DISPLAY"], box, key)
-
-    def close_request(self, window):
-        """What a window manager sends for the close button: WM_DELETE_WINDOW."""
-        xlib = ctypes.CDLL("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XInternAtom.restype = ctypes.c_ulong
-        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                    ctypes.c_void_p]
-        xlib.XFlush.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-        class Event(ctypes.Union):
-            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
-        check(display, "cannot open the display")
-        event = Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-        xlib.XFlush(display)
-        xlib.XCloseDisplay(display)
-
-
-class Program:
-    """One run of the .exe under Wine, in its own process group, with Wine's
-    message-box trace (the texts of the boxes it shows) in a log file."""
-
-    def __init__(self, screen, exe, folder, log_path):
-        self.log_path = log_path
-        env = dict(screen.env)
-        env["WINEDEBUG"] = "-all,trace+msgbox"
-        self.log = open(log_path, "w")
-        self.process = subprocess.Popen(
-            ["timeout", "-s", "KILL", str(RUN_LIMIT_S), WINE_RUN, exe], cwd=folder, env=env,
-            stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True)
-
-    def running(self):
-        return self.process.poll() is None
-
-    def exit_code(self, timeout_s=sd.PATIENCE_S):
-        try:
-            return self.process.wait(timeout=timeout_s)
-        except subprocess.TimeoutExpired:
-            raise CheckFailure("the program did not end within %d s" % timeout_s)
-
-    def box_texts(self):
-        with open(self.log_path, errors="replace") as log:
-            return re.findall(r'MSGBOX_OnInit L"(.*)"', log.read())
-
-    def stop(self):
-        if self.running():
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
-        self.log.close()
-
-
-def banner_shown(screen, raw, x, y, width, height):
-    """The banner lies across the middle half of the top of the picture: lit
-    there, while the top corners beside it stay mostly dark."""
-    banner = screen.lit(raw, x + width * 3 // 8, y + height // 20, x + width * 5 // 8,
-                        y + height * 3 // 10)
-    corner = screen.lit(raw, x, y + height // 20, x + width // 6, y + height // 6)
-    return banner > 0.5 and corner < 0.25
-
-
-def wait_for_frames(screen, program, x, y, width, height):
-    def drawn():
-        check(program.running(), "the program ended before drawing")
-        return banner_shown(screen, screen.shot(), x, y, width, height)
-    sd.wait_until("the banner on screen", drawn, interval=0.05)
+import show_driver as sd
+from show_driver import (CLOSE_CAPTION, CLOSE_TEXT, QUESTION_CAPTION, QUESTION_TEXT, TITLE,
+                         CheckFailure, check)
+from show_driver.wine import (CAPTION_STRIP, DEFAULT_PREFIX, RUN_LIMIT_S, WINE_RUN, Program,
+                              Screen, fullscreen_draws, wait_for_frames)
 
 
 def shots(screen, count=5, interval_s=0.12):
@@ -265,7 +75,6 @@ def folder_with_pictures(exe, log, pictures):
 RED = 0
 BLUE = 2
 BELOW_BANNER = (0, 170, 640, 480)  # fullscreen rows under the banner's lower edge (row 157)
-CAPTION_STRIP = (4, 4, 150, 18)  # a window's caption bar; left of the banner in fullscreen
 
 
 def without_first_picture(exe, folder, log):
@@ -278,25 +87,7 @@ def without_first_picture(exe, folder, log):
 def wait_for_desktop_mode(screen):
     """Waits until the real desktop runs its own mode again."""
     sd.wait_until("the desktop's mode back (%dx%d now)" % screen.size(),
-                  lambda: screen.size() == DESKTOP_SIZE, interval=0.1)
-
-
-def case_fullscreen_draws(screen, exe, folder, log):
-    program = Program(screen, exe, folder, log)
-    try:
-        window = screen.window(TITLE, program)
-        check(screen.geometry(window) == (0, 0, 640, 480),
-              "the window is not fullscreen: %s" % (screen.geometry(window),))
-        wait_for_frames(screen, program, 0, 0, 640, 480)
-        check(not screen.find_windows(QUESTION_CAPTION), "the fullscreen question came up")
-        check(screen.lit(screen.shot(), *CAPTION_STRIP) < 0.05,
-              "the fullscreen window has a caption bar")
-        screen.quit(window, program)
-        code = program.exit_code()
-        check(code == 0, "Esc ended with %d" % code)
-        check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
-    finally:
-        program.stop()
+                  lambda: screen.size() == sd.DESKTOP_SIZE, interval=0.1)
 
 
 def case_keys_act(screen, exe, folder, log):
@@ -349,18 +140,6 @@ def case_close_request(screen, exe, folder, log):
         program.stop()
 
 
-def case_missing_picture(screen, exe, folder, log):
-    # zil3.bmp, the first picture loaded, is missing.
-    exe, folder = without_first_picture(exe, folder, log)
-    program = Program(screen, exe, folder, log)
-    try:
-        code = program.exit_code()
-        check(code == 1, "a missing picture ended with %d" % code)
-        check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
-    finally:
-        program.stop()
-
-
 def desktop_back_after(end):
     """On the real desktop: the program switches to 640 x 480 and draws; after
     `end` (Esc or a close request) it ends with 0 and the desktop's mode is
@@ -381,15 +160,23 @@ def desktop_back_after(end):
     return case
 
 
-def case_desktop_back_after_missing_picture(screen, exe, folder, log):
-    exe, folder = without_first_picture(exe, folder, log)
-    program = Program(screen, exe, folder, log)
-    try:
-        code = program.exit_code()
-        check(code == 1, "a missing picture ended with %d" % code)
-        wait_for_desktop_mode(screen)
-    finally:
-        program.stop()
+def missing_picture_case(then):
+    """zil3.bmp, the first picture loaded, is missing: the program ends with 1,
+    and then(screen, program) holds."""
+    def case(screen, exe, folder, log):
+        exe, folder = without_first_picture(exe, folder, log)
+        program = Program(screen, exe, folder, log)
+        try:
+            code = program.exit_code()
+            check(code == 1, "a missing picture ended with %d" % code)
+            then(screen, program)
+        finally:
+            program.stop()
+    return case
+
+
+def no_boxes(screen, program):
+    check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
 
 
 def answer_box(screen, program, caption, text, key):
@@ -433,10 +220,10 @@ def case_question_no_closes(screen, exe, folder, log):
 
 SCREENS = [
     ((640, 480, 24), [
-        ("starts fullscreen and draws the banner; Esc ends with 0", case_fullscreen_draws),
+        ("starts fullscreen and draws the banner; Esc ends with 0", fullscreen_draws),
         ("Space switches fountain and cube; keypad - and + act", case_keys_act),
         ("a close request ends with 0", case_close_request),
-        ("a missing picture ends with 1", case_missing_picture),
+        ("a missing picture ends with 1", missing_picture_case(no_boxes)),
     ]),
     ((1024, 768, 24), [
         ("fullscreen refused: Yes runs windowed, Esc ends with 0",
@@ -449,7 +236,8 @@ SCREENS = [
          desktop_back_after(lambda screen, window, program: screen.quit(window, program))),
         ("real desktop: back after a close request",
          desktop_back_after(lambda screen, window, program: screen.close_request(window))),
-        ("real desktop: back after a missing picture", case_desktop_back_after_missing_picture),
+        ("real desktop: back after a missing picture",
+         missing_picture_case(lambda screen, program: wait_for_desktop_mode(screen))),
     ]),
 ]
 

@@ -1,0 +1,44 @@
+"""The show as a user meets it: the title of its window, the captions and
+texts of its boxes, the pictures it loads; starting it and waiting for its
+end."""
+
+import subprocess
+
+from .servers import display_env
+from .waits import PATIENCE_S
+
+TITLE = "Tembrolis Ombrel2001"
+# The show's three pictures, in the order it loads them from its folder.
+PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
+# The question when the display offers no 640 x 480, and the box after No.
+QUESTION_CAPTION = "Vunt GL"
+QUESTION_TEXT = "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"
+CLOSE_CAPTION = "Error"
+CLOSE_TEXT = "Program Will Now Close."
+
+
+def start_show(binary, folder, display, extra_env=None, env=None):
+    """Starts the program in the given folder, in a process group of its own,
+    on the X display or else in the environment given."""
+    return subprocess.Popen([binary], cwd=folder, env=env or display_env(display, extra_env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+
+
+def wait_exit(process, timeout=PATIENCE_S):
+    """Waits for the program to end; returns its exit code or None on timeout."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def desktop_entry(path):
+    """The keys and values of a launcher (.desktop file)."""
+    entry = {}
+    with open(path) as desktop:
+        for line in desktop:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
