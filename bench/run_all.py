@@ -26,10 +26,9 @@ import tempfile
 import time
 
 # The X driving (servers, windows, key presses) is the show driver's.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools"))
-import show_driver as sd  # noqa: E402
+import show_driver as sd
 
-import start_race  # noqa: E402
+import start_race
 
 SHIM = "libtembrolis_swap_counter.so"
 
@@ -68,16 +67,6 @@ def stop(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-
-
-class Xvfb:
-    """An X server of its own at 640 x 480 x 24, on a free display number."""
-
-    def __init__(self):
-        self.process, self.display = sd.start_xvfb(640, 480, 24)
-
-    def close(self):
-        sd.stop_process(self.process)
 
 
 def press_space(env):
@@ -164,14 +153,16 @@ def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
     short slices (A B B A A B ...). Load from the rest of the machine hits both
     alike, so the ratio of neighbouring slices stays steady even when the
     absolute rates swing. Returns the frame rates of each side's slices."""
-    servers = [Xvfb(), Xvfb()]
-    if swap_servers:
-        servers.reverse()  # so that neither side always gets the first server started
-    runners = [Runner(bin_dir, servers[0].display, threads),
-               Runner(bin_dir, servers[1].display, threads)]
+    servers = []
+    runners = []
     processes = []
     slice_rates = [[], []]
     try:
+        servers.append(sd.start_xvfb(640, 480, 24))
+        servers.append(sd.start_xvfb(640, 480, 24))
+        if swap_servers:
+            servers.reverse()  # so that neither side always gets the first server started
+        runners = [Runner(bin_dir, server.display, threads) for server in servers]
         processes.append(runners[0].start(first))
         processes.append(runners[1].start(second))
         for runner, process in zip(runners, processes):
@@ -198,7 +189,7 @@ def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
             process.send_signal(signal.SIGCONT)
             stop(process)
         for server in servers:
-            server.close()
+            server.stop()
         for runner in runners:
             runner.close()
     return slice_rates
@@ -329,6 +320,14 @@ def bench_instructions_program(runner, seconds):
     return results
 
 
+# The goals of the races outside decoding: (sense, bound) per kind of measure.
+GOALS = {
+    "frame rate": (">=", 0.98),  # real / reference loop, per scene, also on two cores
+    "start-up/glxgears": ("<=", 1.5),  # first frame, real / glxgears
+    "start-up/bare": ("<=", 1.05),  # first frame, real / bare SDL window
+    "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
+}
+
 # Kinds of the decoding race, and the most ours may take per kind as a share of
 # the floor's time (read() of the file and one memcpy of the output's size).
 DECODE_KINDS = ("24", "32", "8", "rle8")
@@ -369,7 +368,7 @@ def bench_decode(bin_dir, repetitions):
     return times, huge, peaks
 
 
-def decode_rows(times, huge, peaks, verdict):
+def decode_rows(times, huge, peaks):
     """The decoder's rows of the table: each goal with its ratio."""
     rows = []
     for kind in DECODE_KINDS:
@@ -447,7 +446,149 @@ class PinnedTo:
         os.sched_setaffinity(0, self.previous)
 
 
-# ---------------------------------------------------------------- main
+# ---------------------------------------------------------------- the table
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def goal_row(measure, result, goal, value):
+    """A row of the table for a measure with a goal of GOALS."""
+    sense, bound = GOALS[goal]
+    met = value >= bound if sense == ">=" else value <= bound
+    return (measure, result, f"{sense} {bound}", verdict(met))
+
+
+def frames_rows(run):
+    """The frame race, fountain and cube, and the bare clear+swap loop."""
+    rows = []
+    rates, ratios = bench_frames(run.bin_dir, run.threads, run.args.pairs, run.args.slices)
+    rates["clear+swap"] = bench_clear(run.runner, run.args.rounds, run.args.seconds)
+    for name, values in rates.items():
+        rows.append((f"frames/s {name} (median of {len(values)})", f"{median(values):.0f}",
+                     "", ""))
+    for mode, (ratio, lowest, highest) in ratios.items():
+        rows.append(goal_row(f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
+                             f"{ratio:.3f}", "frame rate", ratio))
+    return rows
+
+
+def frames2_rows(run):
+    """The same race on two cores with two llvmpipe threads, as on a small
+    machine (taskset -c 0,1, LP_NUM_THREADS=2)."""
+    two = run.cores[:2]
+    with PinnedTo(two):
+        _, ratios = bench_frames(run.bin_dir, 2, run.args.pairs, run.args.slices)
+    return [goal_row(f"frame rate real/ref, {mode}, CPUs {two[0]},{two[1]} "
+                     f"(rounds {lowest:.3f}-{highest:.3f})", f"{ratio:.3f}", "frame rate", ratio)
+            for mode, (ratio, lowest, highest) in ratios.items()]
+
+
+def poll_rows(run):
+    _, ratios = bench_poll(run.bin_dir, run.threads, run.args.pairs, run.args.slices)
+    return [(f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f})",
+             f"{ratio:.3f}", "", "") for name, (ratio, lowest, highest) in ratios.items()]
+
+
+def start_rows(run):
+    """The start-up race on Xvfb, and on Xorg's dummy driver where it is."""
+    rows = []
+    servers = ["xvfb"] + (["xorg"] if sd.xorg_available() else [])
+    if "xorg" not in servers:
+        rows.append(("start-up on Xorg dummy: Xorg, its dummy driver or xrandr missing",
+                     "-", "", "MISSED"))
+    before = run.args.before
+    for kind in servers:
+        times, stages, ratios = start_race.bench_start(Runner, run.bin_dir, run.threads,
+                                                       3 * run.args.rounds, kind, before)
+        name = {"xvfb": "Xvfb", "xorg": "Xorg dummy, mode switch"}[kind]
+        for peer in times:
+            rows.append((f"first frame on {name}, {peer} (ms, median)",
+                         f"{median(times[peer]):.1f}", "", ""))
+        for stage in start_race.STAGES:
+            if stage in stages["real"]:
+                shown = [peer for peer in ("real", "before", "scene", "bare") if peer in stages]
+                rows.append((f"  stage {stage} on {name}, ms: {' / '.join(shown)}",
+                             " / ".join(f"{median(stages[peer][stage]):.1f}"
+                                        if stage in stages[peer] else "-" for peer in shown),
+                             "", ""))
+        for peer in ("glxgears", "bare"):
+            rows.append(goal_row(f"start-up real/{peer} on {name}", f"{ratios[peer]:.3f}",
+                                 "start-up/" + peer, ratios[peer]))
+        if before:
+            rows.append((f"start-up real/before on {name}", f"{ratios['before']:.3f}", "", ""))
+            for peer in ("glxgears", "bare"):
+                ratio = median([b / p for b, p in zip(times["before"], times[peer])])
+                rows.append((f"start-up before/{peer} on {name}", f"{ratio:.3f}", "", ""))
+    return rows
+
+
+def instructions_rows(run):
+    """Instructions per frame of the scene alone and of the whole program."""
+    rows = []
+    scene = bench_instructions_driver(run.bin_dir, 300)
+    for mode, (per_frame, _) in scene.items():
+        rows.append(goal_row(f"scene instructions/frame, {mode}", f"{per_frame:.0f}",
+                             "instructions/frame", per_frame))
+    program = bench_instructions_program(run.runner, 20.0)
+    for mode, (per_frame, frames, top) in program.items():
+        rows.append(goal_row(f"program instructions/frame, {mode} ({frames} frames)",
+                             f"{per_frame:.0f}", "instructions/frame", per_frame))
+        for cost, function in top:
+            print(f"  {mode}: {cost / frames:9.0f} Ir/frame  {function}", file=sys.stderr)
+    return rows
+
+
+def decode_part_rows(run):
+    return decode_rows(*bench_decode(run.bin_dir, run.args.rounds))
+
+
+# The parts of the bench in the order they run: name, the function that runs
+# the part and returns its rows of the table, and whether it runs on the X
+# server the parts share (run.runner).
+PARTS = [
+    ("frames", frames_rows, True),
+    ("frames2", frames2_rows, False),
+    ("poll", poll_rows, True),
+    ("start", start_rows, False),
+    ("instructions", instructions_rows, True),
+    ("decode", decode_part_rows, False),
+]
+DEFAULT_PARTS = "frames,frames2,start,instructions,decode"
+
+
+class Run:
+    """What every part gets: the options, the CPUs, and the shared X server
+    with its runner once a part that needs it has started them."""
+
+    def __init__(self, args, bin_dir, cores, threads):
+        self.args = args
+        self.bin_dir = bin_dir
+        self.cores = cores
+        self.threads = threads
+        self.server = None
+        self.runner = None
+
+    def start_server(self):
+        self.server = sd.start_xvfb(640, 480, 24)
+        self.runner = Runner(self.bin_dir, self.server.display, self.threads)
+
+    def close(self):
+        if self.runner:
+            self.runner.close()
+            self.runner = None
+        if self.server:
+            self.server.stop()
+            self.server = None
+
+
+def print_table(rows):
+    width = max(len(row[0]) for row in rows)
+    result_width = max(len(row[1]) for row in rows)
+    print(f"{'measure':{width}s}  {'result':>{result_width}s}  {'goal':9s}  verdict")
+    for measure, result, goal, mark in rows:
+        print(f"{measure:{width}s}  {result:>{result_width}s}  {goal:9s}  {mark}")
 
 
 def main():
@@ -467,107 +608,35 @@ def main():
     parser.add_argument("--before", default=None,
                         help="another build of the show (its binary, beside the pictures of "
                              "this one) to race in the start-up rounds, for before and after")
-    parser.add_argument("--only", default="frames,frames2,start,instructions,decode")
+    parser.add_argument("--only", default=DEFAULT_PARTS,
+                        help="the parts to run, of " + ", ".join(name for name, _, _ in PARTS))
     args = parser.parse_args()
-    parts = args.only.split(",")
+    asked = args.only.split(",")
+    unknown = [name for name in asked if name not in [part[0] for part in PARTS]]
+    if unknown:
+        parser.error("no part named " + ", ".join(unknown))
+    chosen = [part for part in PARTS if part[0] in asked]
     bin_dir = os.path.abspath(args.bin_dir)
     cores = parse_cores(args.cores) if args.cores else sorted(os.sched_getaffinity(0))
     if args.cores:
         os.sched_setaffinity(0, cores)
-    if args.threads is None:
-        args.threads = int(os.environ.get("LP_NUM_THREADS", min(4, len(cores))))
-    print(f"== on CPUs {','.join(map(str, cores))}, LP_NUM_THREADS={args.threads}",
-          file=sys.stderr)
+    threads = args.threads
+    if threads is None:
+        threads = int(os.environ.get("LP_NUM_THREADS", min(4, len(cores))))
+    print(f"== on CPUs {','.join(map(str, cores))}, LP_NUM_THREADS={threads}", file=sys.stderr)
 
     rows = []  # (measure, result, goal, verdict)
-
-    def verdict(ok):
-        return "met" if ok else "MISSED"
-
-    needs_x = any(part in parts for part in ("frames", "poll", "instructions"))
-    server = Xvfb() if needs_x else None
-    runner = None
+    run = Run(args, bin_dir, cores, threads)
     try:
-        runner = Runner(bin_dir, server.display, args.threads) if server else None
-        if "frames" in parts:
-            rates, ratios = bench_frames(bin_dir, args.threads, args.pairs, args.slices)
-            rates["clear+swap"] = bench_clear(runner, args.rounds, args.seconds)
-            for name, values in rates.items():
-                rows.append((f"frames/s {name} (median of {len(values)})",
-                             f"{median(values):.0f}", "", ""))
-            for mode, (ratio, lowest, highest) in ratios.items():
-                rows.append((f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
-                             f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
-        if "frames2" in parts:
-            # The same race on two cores with two llvmpipe threads, as on a
-            # small machine (taskset -c 0,1, LP_NUM_THREADS=2).
-            two = cores[:2]
-            with PinnedTo(two):
-                _, ratios = bench_frames(bin_dir, 2, args.pairs, args.slices)
-            for mode, (ratio, lowest, highest) in ratios.items():
-                rows.append((f"frame rate real/ref, {mode}, CPUs {two[0]},{two[1]} "
-                             f"(rounds {lowest:.3f}-{highest:.3f})",
-                             f"{ratio:.3f}", ">= 0.98", verdict(ratio >= 0.98)))
-        if "poll" in parts:
-            _, ratios = bench_poll(bin_dir, args.threads, args.pairs, args.slices)
-            for name, (ratio, lowest, highest) in ratios.items():
-                rows.append((f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f})",
-                             f"{ratio:.3f}", "", ""))
-        if "start" in parts:
-            servers = ["xvfb"] + (["xorg"] if start_race.xorg_available() else [])
-            if "xorg" not in servers:
-                rows.append(("start-up on Xorg dummy: Xorg, its dummy driver or xrandr missing",
-                             "-", "", "MISSED"))
-            for kind in servers:
-                times, stages, ratios = start_race.bench_start(Runner, bin_dir, args.threads,
-                                                               3 * args.rounds, kind, args.before)
-                name = {"xvfb": "Xvfb", "xorg": "Xorg dummy, mode switch"}[kind]
-                for peer in times:
-                    rows.append((f"first frame on {name}, {peer} (ms, median)",
-                                 f"{median(times[peer]):.1f}", "", ""))
-                for stage in start_race.STAGES:
-                    if stage in stages["real"]:
-                        shown = [peer for peer in ("real", "before", "scene", "bare")
-                                 if peer in stages]
-                        rows.append((f"  stage {stage} on {name}, ms: {' / '.join(shown)}",
-                                     " / ".join(f"{median(stages[peer][stage]):.1f}"
-                                                if stage in stages[peer] else "-"
-                                                for peer in shown), "", ""))
-                rows.append((f"start-up real/glxgears on {name}", f"{ratios['glxgears']:.3f}",
-                             "<= 1.5", verdict(ratios["glxgears"] <= 1.5)))
-                rows.append((f"start-up real/bare on {name}", f"{ratios['bare']:.3f}",
-                             "<= 1.05", verdict(ratios["bare"] <= 1.05)))
-                if args.before:
-                    rows.append((f"start-up real/before on {name}", f"{ratios['before']:.3f}",
-                                 "", ""))
-                    for peer in ("glxgears", "bare"):
-                        before = median([b / p for b, p in zip(times["before"], times[peer])])
-                        rows.append((f"start-up before/{peer} on {name}", f"{before:.3f}", "", ""))
-        if "instructions" in parts:
-            scene = bench_instructions_driver(bin_dir, 300)
-            for mode, (per_frame, _) in scene.items():
-                rows.append((f"scene instructions/frame, {mode}", f"{per_frame:.0f}", "<= 5000",
-                             verdict(per_frame <= 5000)))
-            program = bench_instructions_program(runner, 20.0)
-            for mode, (per_frame, frames, top) in program.items():
-                rows.append((f"program instructions/frame, {mode} ({frames} frames)",
-                             f"{per_frame:.0f}", "<= 5000", verdict(per_frame <= 5000)))
-                for cost, function in top:
-                    print(f"  {mode}: {cost / frames:9.0f} Ir/frame  {function}", file=sys.stderr)
+        for index, (_, rows_of, on_shared_server) in enumerate(chosen):
+            if on_shared_server and not run.server:
+                run.start_server()
+            rows += rows_of(run)
+            if not any(later[2] for later in chosen[index + 1:]):
+                run.close()  # no part after this one needs it
     finally:
-        if server:
-            server.close()
-        if runner:
-            runner.close()
-
-    if "decode" in parts:
-        rows += decode_rows(*bench_decode(bin_dir, args.rounds), verdict)
-
-    width = max(len(row[0]) for row in rows)
-    result_width = max(len(row[1]) for row in rows)
-    print(f"{'measure':{width}s}  {'result':>{result_width}s}  {'goal':9s}  verdict")
-    for measure, result, goal, mark in rows:
-        print(f"{measure:{width}s}  {result:>{result_width}s}  {goal:9s}  {mark}")
+        run.close()
+    print_table(rows)
 
 
 if __name__ == "__main__":

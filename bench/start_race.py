@@ -23,17 +23,15 @@ import statistics
 import sys
 import tempfile
 
-import show_driver as sd  # run_all.py puts tools/ on the path
+import show_driver as sd
 
 SWAP_COUNTER = "libtembrolis_swap_counter.so"
 STAGE_SHIM = "libtembrolis_start_stages.so"
-# The end-to-end tests' desktop: 1024 x 768, offering 800 x 600 and 640 x 480.
-XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e",
-                           "xorg", "dummy-1024-with-640.conf")
-# The screen's physical size, put back after every run: each mode switch and
-# restore shrinks it, and at 0 mm SDL's next switch only half happens.
+# The screen's physical size on the tests' real desktop (sd.DESKTOP_CONFIG),
+# put back after every run: each mode switch and restore shrinks it, and at
+# 0 mm SDL's next switch only half happens.
 XORG_SCREEN_MM = "270x203"
-XORG_DESKTOP = "1024x768"
+XORG_DESKTOP = "%dx%d" % sd.DESKTOP_SIZE
 
 # The stages the shim reports, in the order they end.
 STAGES = ["main", "sdl-init", "window", "context", "show", "pictures", "textures",
@@ -48,17 +46,18 @@ PEERS = [
 ]
 
 
-class XServer:
+class RaceServer:
     """Xvfb of one mode, or Xorg with the dummy driver and real mode switches."""
 
     def __init__(self, kind):
         self.kind = kind
         self.log = None
         if kind == "xvfb":
-            self.process, self.display = sd.start_xvfb(640, 480, 24)
+            self.server = sd.start_xvfb(640, 480, 24)
         else:
             self.log = tempfile.mktemp(prefix="tembrolis-xorg-", suffix=".log")
-            self.process, self.display = sd.start_xorg(XORG_CONFIG, self.log)
+            self.server = sd.start_xorg(sd.DESKTOP_CONFIG, self.log)
+        self.display = self.server.display
 
     def reset_after_run(self):
         """Gives the Xorg desktop its mode and physical size back; True when the
@@ -80,16 +79,11 @@ class XServer:
         return ""
 
     def close(self):
-        sd.stop_process(self.process)
+        self.server.stop()
         if self.log:
             for path in (self.log, self.log + ".old"):
                 if os.path.exists(path):
                     os.unlink(path)
-
-
-def xorg_available():
-    return os.path.exists(sd.XORG) and os.path.exists(
-        "/usr/lib/xorg/modules/drivers/dummy_drv.so") and shutil.which("xrandr") is not None
 
 
 def read_stages(path):
@@ -144,12 +138,13 @@ def bench_start(runner_class, bin_dir, threads, rounds, server_kind, before=None
     as one more peer. Returns {peer: [ms]}, {peer: {stage: [ms]}} and the
     median of the per-round ratios of the real program to each peer."""
     peers = PEERS + ([("before", [os.path.abspath(before)], True)] if before else [])
-    server = XServer(server_kind)
-    runner = runner_class(bin_dir, server.display, threads)
     times = {name: [] for name, _, _ in peers}
     stages = {name: {} for name, _, _ in peers}
     unrestored = 0
+    server = RaceServer(server_kind)
+    runner = None
     try:
+        runner = runner_class(bin_dir, server.display, threads)
         server.reset_after_run()
         for round_index in range(rounds):
             turn = round_index % len(peers)
@@ -165,7 +160,8 @@ def bench_start(runner_class, bin_dir, threads, rounds, server_kind, before=None
                   "  ".join(f"{name} {times[name][-1]:6.1f}" for name, _, _ in peers) + " ms",
                   file=sys.stderr)
     finally:
-        runner.close()
+        if runner:
+            runner.close()
         server.close()
     if unrestored:
         print(f"  warning: {unrestored} runs on {server_kind} left the desktop mode changed",

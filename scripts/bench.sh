@@ -8,6 +8,8 @@
 # Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The bench imports the show driver (tools/show_driver) from here.
+export PYTHONPATH="$PWD/tools${PYTHONPATH:+:$PYTHONPATH}"
 
 scripts/install-deps.sh --bench
 echo "== bench: configure and build"
