@@ -5,11 +5,12 @@ ending them and every other process started here.
 Every server picks a free display number itself (-displayfd), so runs side by
 side never collide. A server ends with SIGTERM, so that it removes its socket
 (/tmp/.X11-unix/X<n>) and lock file (/tmp/.X<n>-lock) itself; one that has to
-be killed has them removed for it."""
+be killed has what it leaves removed for it."""
 
 import os
 import shutil
 import signal
+import socket
 import subprocess
 
 from .waits import PATIENCE_S, DriverError, wait_until
@@ -78,21 +79,30 @@ class XServer:
         self._remove_leftovers()
 
     def _remove_leftovers(self):
-        # Only while the lock still names this server: once it is gone, another
-        # server may have taken the number over.
+        # A server that took its number through -displayfd has no lock file,
+        # only its socket; another server may have taken the number since, so
+        # the lock goes only while it names this server, the socket only while
+        # nothing answers on it.
         lock = "/tmp/.X%d-lock" % self.number
         try:
             with open(lock) as lock_file:
-                owner = lock_file.read().strip()
+                if lock_file.read().strip() == str(self.process.pid):
+                    os.remove(lock)
         except OSError:
-            return
-        if owner != str(self.process.pid):
-            return
-        for path in ("/tmp/.X11-unix/X%d" % self.number, lock):
+            pass
+        path = "/tmp/.X11-unix/X%d" % self.number
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(path)
+        except ConnectionRefusedError:
             try:
                 os.remove(path)
             except FileNotFoundError:
                 pass
+        except OSError:
+            pass  # no socket there
+        finally:
+            probe.close()
 
 
 def _end_at_start(process):
