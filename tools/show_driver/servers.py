@@ -70,12 +70,7 @@ class XServer:
     def kill(self):
         """Ends the server at once with SIGKILL, as a crash would, reaps it and
         removes the socket and lock it leaves behind."""
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait()
+        _kill_group(self.process)
         self._remove_leftovers()
 
     def _remove_leftovers(self):
@@ -105,14 +100,19 @@ class XServer:
             probe.close()
 
 
-def _end_at_start(process):
-    """Ends and reaps a server that failed before it took a display number."""
-    if process.poll() is None:
+def _kill_group(process, timeout=None):
+    """SIGKILL to the process group of a process started here, unless it has
+    been reaped already (its group may outlive it); then waits for it, for at
+    most `timeout` seconds when given."""
+    if process.returncode is None:
         try:
             os.killpg(process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-    process.wait()
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        pass
 
 
 def _start_server(command, what):
@@ -135,7 +135,7 @@ def _start_server(command, what):
                 break
             number += chunk
     if not number.strip().isdigit():
-        _end_at_start(process)
+        _kill_group(process)
         raise DriverError("%s did not start" % what)
     return XServer(process, int(number))
 
@@ -256,13 +256,5 @@ def stop_process(process):
     if isinstance(process, XServer):
         process.stop()
         return
-    if process is None or process.returncode is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    try:
-        process.wait(timeout=PATIENCE_S)
-    except subprocess.TimeoutExpired:
-        pass
+    if process is not None:
+        _kill_group(process, PATIENCE_S)
