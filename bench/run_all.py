@@ -12,6 +12,8 @@ Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
 PART is one of: frames, frames2 (the frame race on two cores), start,
 instructions, decode; and poll (not in the default run), which prices SDL's
 event check per frame.
+Like every user of the show driver, it runs with tools/ on PYTHONPATH
+(PYTHONPATH=tools bench/run_all.py ... from the top of the tree).
 """
 import argparse
 import json

@@ -4,6 +4,8 @@ stdout and end with 0 without a display or pictures; a text that cannot be
 written ends with 1; any other argument is ignored and the show starts.
 
 Usage: program_arguments.py --binary PATH --pictures DIR --version X.Y
+Like every user of the show driver, it runs with tools/ on PYTHONPATH
+(PYTHONPATH=tools tests/app/program_arguments.py ... from the top of the tree).
 """
 
 import argparse

@@ -11,6 +11,9 @@ to have drawn so many frames after an action (Fixture.draw), keys are held for
 a number of idle passes (Fixture.press), and every wait has a generous deadline
 that ends as soon as the thing happens. A new case is a function of the
 fixture added to CASES.
+
+Like every user of the show driver, it runs with tools/ on PYTHONPATH
+(PYTHONPATH=tools tests/e2e/e2e.py --list from the top of the tree).
 """
 
 import argparse

@@ -15,6 +15,8 @@
 Usage: package_test.py --deb tembrolis_V_amd64.deb --zip tembrolis-V-win32.zip
                        --bmp-tool PATH (our rgb_to_bmp, for pictures of one's own)
 Ends with a line "package: N passed, N failed".
+Like every user of the show driver, it runs with tools/ on PYTHONPATH
+(PYTHONPATH=tools tests/package/package_test.py ... from the top of the tree).
 """
 
 import argparse

@@ -19,6 +19,8 @@ so "exit 0" alone would prove nothing.
                       picture.
 
 Usage: wine_smoke.py --exe build/windows-i686/bin/tembrolis.exe [--prefix DIR]
+Like every user of the show driver, it runs with tools/ on PYTHONPATH
+(PYTHONPATH=tools tests/windows/wine_smoke.py ... from the top of the tree).
 Needs wine, Xvfb, Xorg's dummy video driver, xdotool, x11-utils (xwininfo)
 and ImageMagick (import).
 """
