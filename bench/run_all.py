@@ -586,6 +586,9 @@ class Run:
 
 
 def print_table(rows):
+    if not rows:
+        print("no rows: the parts asked for measured nothing")
+        return
     width = max(len(row[0]) for row in rows)
     result_width = max(len(row[1]) for row in rows)
     print(f"{'measure':{width}s}  {'result':>{result_width}s}  {'goal':9s}  verdict")
