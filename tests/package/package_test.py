@@ -46,7 +46,7 @@ EXECUTABLES = (COMMAND, "usr/lib/games/tembrolis/tembrolis")
 # The libraries the show links or SDL loads: the package must depend on them.
 DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
 # The project's licence, which the copyright file, the zip and --version carry.
-LICENSE = os.path.join(HERE, "..", "..", "LICENSE")
+LICENSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "LICENSE")
 # The sizes of the PNG icons that menus look for.
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # A banner picture of one colour, and where the banner lies on a 640 x 480
