@@ -4,7 +4,7 @@
 // gtest before Xlib, whose None and Bool macros clash with its names.
 #include <gtest/gtest.h>
 
-#include "layer.h"
+#include "fullscreen_answer.h"
 #include "win_api.h"
 
 #include <GL/gl.h>
@@ -671,12 +671,12 @@ XGeometry GeometryOf(const SDL_SysWMinfo& info) {
 // same messages as any show; a windowed window is left alone.
 TEST_F(LayerOnX, WithoutAWindowManagerTheLayerAnswersTheFullscreenRequest) {
     ASSERT_TRUE(TakeFullscreenMode());
-    const int answersBefore = layer.display.fullscreenAnswers;
+    const int answersBefore = LayerFullscreenAnswersGiven();
     Create(kFullscreen);
     ASSERT_FALSE(HasFatalFailure());
     received.clear();
     Show();
-    EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore + 1);
+    EXPECT_EQ(LayerFullscreenAnswersGiven(), answersBefore + 1);
     EXPECT_EQ(MessagesOf({WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}),
               (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_SETFOCUS}));
     // The moves reach SDL as events; none may become a message.
@@ -703,10 +703,10 @@ TEST_F(LayerOnX, WithoutAWindowManagerTheLayerAnswersTheFullscreenRequest) {
 }
 
 TEST_F(LayerOnX, AWindowedShowNeedsNoAnswer) {
-    const int answersBefore = layer.display.fullscreenAnswers;
+    const int answersBefore = LayerFullscreenAnswersGiven();
     Open(kWindowed);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore);
+    EXPECT_EQ(LayerFullscreenAnswersGiven(), answersBefore);
 }
 
 // Run by CTest on a server of its own: a window manager answers SDL itself, so
@@ -735,9 +735,9 @@ TEST_F(LayerOnX, DISABLED_UnderAWindowManagerTheManagerAnswers) {
     ASSERT_TRUE(managed) << "openbox did not start";
 
     ASSERT_TRUE(TakeFullscreenMode());
-    const int answersBefore = layer.display.fullscreenAnswers;
+    const int answersBefore = LayerFullscreenAnswersGiven();
     Open(kFullscreen);
-    EXPECT_EQ(layer.display.fullscreenAnswers, answersBefore);
+    EXPECT_EQ(LayerFullscreenAnswersGiven(), answersBefore);
     // The manager answers at its own pace.
     SDL_Window* shown = SDL_GL_GetCurrentWindow();
     EXPECT_TRUE(PumpUntil([shown] {

@@ -1,4 +1,4 @@
-// Display mode and cursor. A mode is accepted only when the display offers that
+// The display mode. A mode is accepted only when the display offers that
 // exact size (X cannot change the colour depth: the depth only picks among
 // modes of that size) and, on X, only once the screen really runs it: the
 // display-mode guardian switches it and from then on watches over the
@@ -56,12 +56,6 @@ void LayerEnterRememberedMode(HWND__* window) {
     SDL_SetWindowFullscreen(window->sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void LayerApplyCursor() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_ShowCursor(layer.display.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    }
-}
-
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     if (mode == nullptr) {
         layer.display.modeRemembered = false;
@@ -103,10 +97,4 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     layer.display.rememberedMode = found;
     layer.display.modeRemembered = true;
     return DISP_CHANGE_SUCCESSFUL;
-}
-
-int ShowCursor(BOOL show) {
-    layer.display.cursorCounter += show ? 1 : -1;
-    LayerApplyCursor();
-    return layer.display.cursorCounter;
 }

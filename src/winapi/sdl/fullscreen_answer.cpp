@@ -26,6 +26,9 @@
 
 namespace {
 
+// Fullscreen shows whose request the layer answered, for the process's life.
+int answersGiven = 0;
+
 // The helper: waits on its connection for SDL's request about the window, or
 // for a byte in the wake pipe.
 void AnswerRequest(FullscreenAnswer* answer) {
@@ -90,19 +93,23 @@ bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer) {
     return true;
 }
 
-bool LayerEndFullscreenAnswer(FullscreenAnswer* answer) {
+void LayerEndFullscreenAnswer(FullscreenAnswer* answer) {
     const char wakeUp = 1;
     while (write(answer->wake[1], &wakeUp, 1) < 0 && errno == EINTR) {
     }
     answer->helper.join();
     close(answer->wake[0]);
     close(answer->wake[1]);
-    const bool answered = answer->answered;
-    if (!answered) {
+    if (answer->answered) {
+        ++answersGiven;
+    } else {
         XMoveWindow(answer->display, answer->window, answer->x, answer->y);
     }
     XSync(answer->display, False);
     XCloseDisplay(answer->display);
     answer->display = nullptr;
-    return answered;
+}
+
+int LayerFullscreenAnswersGiven() {
+    return answersGiven;
 }

@@ -1,5 +1,6 @@
 // Answering SDL's fullscreen request where no window manager does (see
-// fullscreen_answer.cpp). Only window.cpp uses this, around SDL_ShowWindow.
+// fullscreen_answer.cpp). Only window.cpp uses this, around SDL_ShowWindow,
+// and the layer's tests read the count of answers.
 #pragma once
 
 #include <SDL.h>
@@ -25,5 +26,8 @@ struct FullscreenAnswer {
 // X display without a window manager; false (and nothing done) otherwise.
 bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer);
 // After SDL_ShowWindow: ends the helper and leaves the window where it was
-// made. Returns whether the helper answered SDL's request.
-bool LayerEndFullscreenAnswer(FullscreenAnswer* answer);
+// made, counting the answer if the helper gave one.
+void LayerEndFullscreenAnswer(FullscreenAnswer* answer);
+// How many fullscreen requests the layer has answered in this process (the
+// layer's tests read it).
+int LayerFullscreenAnswersGiven();

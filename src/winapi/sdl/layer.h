@@ -85,9 +85,6 @@ struct DisplayState {
     // True while a window runs in a display mode other than the desktop's.
     bool modeSwitched;
     int cursorCounter; // the cursor is shown while this is >= 0
-    // Fullscreen shows whose request to a window manager the layer answered
-    // itself, there being none (fullscreen_answer.cpp).
-    int fullscreenAnswers;
 };
 
 // Everything the layer holds between calls, in one record: ending the session
@@ -99,8 +96,6 @@ struct LayerState {
     HGLRC__ contexts[kLayerMaxWindows];
     // The window that has the keyboard focus, or null.
     HWND__* focusWindow;
-    // Set by DefWindowProcA when a screen-saver or power-down request reaches it.
-    bool screenSaverDefaultReached;
     DisplayState display;
     MessageQueue queue;
 };
@@ -117,18 +112,15 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
     return nullptr;
 }
 
-// Starts SDL's video once (with the exit guarantees); false when it cannot.
-bool LayerStartVideo();
-// From now on a lost X display ends the process with exit code 1 and one line
-// on stderr, wherever it is noticed.
-void LayerWatchDisplay();
-// Talks to the display, so that a lost one is noticed now.
-void LayerCheckDisplay();
-// Around a message box: SIGTERM and SIGINT end the show at once, and the
-// process that draws the box ends with the show.
-void LayerBeginBoxWait();
-void LayerEndBoxWait();
-// The live window record behind a handle or SDL window, or null.
+// The helpers below are grouped by the file that holds them, the lowest
+// first. Calls between the layer's files run one way, from the files that
+// implement win_api.h down to the ones beneath them:
+//   window.cpp -> gl.cpp -> display.cpp -> session.cpp -> messages.cpp
+//   -> window_table.cpp, with cursor.cpp, display_lost.cpp, box_wait.cpp,
+//   keys.cpp, fullscreen_answer.cpp and the guardian beneath whoever uses them.
+// Only the window procedures call back up (into DefWindowProcA, DestroyWindow).
+
+// window_table.cpp: the live window record behind a handle or SDL window, or null.
 HWND__* LayerLiveWindow(HWND window);
 HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow);
 HDC__* LayerLiveDc(HDC deviceContext);
@@ -139,19 +131,39 @@ void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
 void LayerReportActivation(HWND__* window, bool active, bool minimised);
 // Sends WM_SIZE with the window's present client size, when that has changed.
 void LayerReportClientSize(HWND__* window);
-// From now on SDL hands key events straight to the layer's message queue.
-void LayerTakeKeyEvents();
 // Sends WM_SIZE again to each window whose real size is due (sizeReportDue).
 void LayerReportDueSizes();
+
+// cursor.cpp: applies the ShowCursor counter to SDL.
+void LayerApplyCursor();
+
+// display_lost.cpp: from now on a lost X display ends the process with exit
+// code 1 and one line on stderr, wherever it is noticed.
+void LayerWatchDisplay();
+// Talks to the display, so that a lost one is noticed now.
+void LayerCheckDisplay();
+
+// box_wait.cpp: around a message box, SIGTERM and SIGINT end the show at once,
+// and the process that draws the box ends with the show.
+void LayerBeginBoxWait();
+void LayerEndBoxWait();
+
+// messages.cpp: from now on SDL hands key events straight to the layer's
+// message queue.
+void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
-// The attributes the program's own pixel format asks for.
-GlAttributes LayerDefaultGlAttributes();
-// Sets SDL's GL attributes for the next window or context.
-void LayerApplyGlAttributes(const GlAttributes& attributes);
-// The display mode ChangeDisplaySettingsA accepted, or null.
+
+// session.cpp: starts SDL's video once (with the exit guarantees); false when
+// it cannot.
+bool LayerStartVideo();
+
+// display.cpp: the display mode ChangeDisplaySettingsA accepted, or null.
 const SDL_DisplayMode* LayerRememberedMode();
 // Puts a shown fullscreen window into the remembered mode, checking that it took.
 void LayerEnterRememberedMode(HWND__* window);
-// Applies the ShowCursor counter to SDL.
-void LayerApplyCursor();
+
+// gl.cpp: the attributes the program's own pixel format asks for.
+GlAttributes LayerDefaultGlAttributes();
+// Sets SDL's GL attributes for the next window or context.
+void LayerApplyGlAttributes(const GlAttributes& attributes);

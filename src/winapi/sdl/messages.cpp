@@ -255,35 +255,3 @@ void PostQuitMessage(int exitCode) {
     layer.queue.quitPosted = true;
     layer.queue.quitCode = exitCode;
 }
-
-LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            LayerSend(window, WM_CLOSE, 0, 0);
-            break;
-        case SC_SCREENSAVE:
-        case SC_MONITORPOWER:
-            layer.screenSaverDefaultReached = true; // nobody refused
-            break;
-        default:
-            break;
-        }
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
-            LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    default:
-        return 0;
-    }
-}

@@ -10,8 +10,6 @@
 
 #include <cstdlib>
 
-LayerState layer;
-
 namespace {
 
 // Forgets every window, context, class, mode and message, then ends SDL, which

@@ -1,5 +1,6 @@
 // The window class and the window: registration, creation, showing, focus and
-// destruction, with the messages the window procedure gets from inside them.
+// destruction, with the messages the window procedure gets from inside them,
+// and the default window procedure.
 #include "fullscreen_answer.h"
 #include "layer.h"
 
@@ -61,25 +62,6 @@ void ForgetWindow(HWND__* window) {
     SDL_DestroyWindow(window->sdlWindow);
     window->live = false;
     window->sdlWindow = nullptr;
-}
-
-// Asks the window procedure, as the system does before starting the screen
-// saver or powering the monitor down; what it refuses stays off for the run.
-void AskAboutScreenSaver(HWND__* window) {
-    layer.screenSaverDefaultReached = false;
-    LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-    const bool saverAllowed = layer.screenSaverDefaultReached;
-    layer.screenSaverDefaultReached = false;
-    if (window->live) {
-        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
-    }
-    const bool powerDownAllowed = layer.screenSaverDefaultReached;
-    // X suspends both together: refusing either keeps both off.
-    if (saverAllowed && powerDownAllowed) {
-        SDL_EnableScreenSaver();
-    } else {
-        SDL_DisableScreenSaver();
-    }
 }
 
 // Windowed styles give the outer size: once the frame is known, shrink the
@@ -193,75 +175,96 @@ bool SendCreationMessages(HWND__* window) {
     return window->live;
 }
 
+// Set by DefWindowProcA (below) when a screen-saver or power-down request
+// reaches it: the window procedure did not refuse it.
+bool screenSaverDefaultReached = false;
+
+// Asks the window procedure, as the system does before starting the screen
+// saver or powering the monitor down; what it refuses stays off for the run.
+void AskAboutScreenSaver(HWND__* window) {
+    screenSaverDefaultReached = false;
+    LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    const bool saverAllowed = screenSaverDefaultReached;
+    screenSaverDefaultReached = false;
+    if (window->live) {
+        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
+    }
+    const bool powerDownAllowed = screenSaverDefaultReached;
+    // X suspends both together: refusing either keeps both off.
+    if (saverAllowed && powerDownAllowed) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+// Shows the window on the screen: fullscreen in the remembered mode (answering
+// SDL's request where no window manager does), or windowed at its outer size.
+void PutOnScreen(HWND__* window) {
+    FullscreenAnswer answer = {};
+    const bool answering =
+        window->fullscreenMode && LayerBeginFullscreenAnswer(window->sdlWindow, &answer);
+    SDL_ShowWindow(window->sdlWindow);
+    if (answering) {
+        LayerEndFullscreenAnswer(&answer);
+    }
+    window->shown = true;
+    if (window->fullscreenMode) {
+        LayerEnterRememberedMode(window);
+    } else if ((window->style & WS_POPUP) == 0) {
+        FitOuterSize(window);
+    }
+    LayerApplyCursor();
+}
+
+// What a window just shown is told: it is active, its client size (always,
+// and again at the next PeekMessageA when the window system gave another than
+// the one asked for), and the screen-saver questions.
+void ReportShown(HWND__* window) {
+    LayerReportActivation(window, true, false);
+    if (window->live) {
+        window->reportedWidth = -1; // showing always reports the size
+        LayerReportClientSize(window);
+        window->sizeReportDue = window->reportedWidth != window->outerWidth ||
+                                window->reportedHeight != window->outerHeight;
+    }
+    if (window->live) {
+        AskAboutScreenSaver(window);
+    }
+}
+
 } // namespace
 
-HWND__* LayerLiveWindow(HWND window) {
-    for (HWND__& record : layer.windows) {
-        if (&record == window && record.live) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow) {
-    for (HWND__& record : layer.windows) {
-        if (record.live && record.sdlWindow == sdlWindow) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-HDC__* LayerLiveDc(HDC deviceContext) {
-    for (HWND__& record : layer.windows) {
-        if (&record.dc == deviceContext && record.live) {
-            return &record.dc;
-        }
-    }
-    return nullptr;
-}
-
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window == nullptr || !window->live || window->procedure == nullptr) {
+LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr) {
         return 0;
     }
-    return window->procedure(window, message, wParam, lParam);
-}
-
-void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
-    if (window->reportedWidth == width && window->reportedHeight == height) {
-        return;
-    }
-    window->reportedWidth = width;
-    window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, kind, MAKELPARAM(width, height));
-}
-
-void LayerReportClientSize(HWND__* window) {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window->sdlWindow, &width, &height);
-    LayerReportSize(window, SIZE_RESTORED, width, height);
-}
-
-void LayerReportDueSizes() {
-    for (HWND__& window : layer.windows) {
-        if (window.live && window.sizeReportDue && !window.minimised) {
-            window.sizeReportDue = false;
-            window.reportedWidth = -1;
-            LayerReportClientSize(&window);
+    switch (message) {
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            LayerSend(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_SCREENSAVE:
+        case SC_MONITORPOWER:
+            screenSaverDefaultReached = true; // nobody refused
+            break;
+        default:
+            break;
         }
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
+            LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return 0;
     }
-}
-
-void LayerReportActivation(HWND__* window, bool active, bool minimised) {
-    if (window->active == active && window->minimised == minimised) {
-        return;
-    }
-    window->active = active;
-    window->minimised = minimised;
-    LayerSend(window, WM_ACTIVATE, MAKEWPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimised), 0);
 }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
@@ -346,30 +349,8 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (!window->live) {
         return FALSE;
     }
-    FullscreenAnswer answer = {};
-    const bool answering =
-        window->fullscreenMode && LayerBeginFullscreenAnswer(window->sdlWindow, &answer);
-    SDL_ShowWindow(window->sdlWindow);
-    if (answering && LayerEndFullscreenAnswer(&answer)) {
-        ++layer.display.fullscreenAnswers;
-    }
-    window->shown = true;
-    if (window->fullscreenMode) {
-        LayerEnterRememberedMode(window);
-    } else if ((window->style & WS_POPUP) == 0) {
-        FitOuterSize(window);
-    }
-    LayerApplyCursor();
-    LayerReportActivation(window, true, false);
-    if (window->live) {
-        window->reportedWidth = -1; // showing always reports the size
-        LayerReportClientSize(window);
-        window->sizeReportDue = window->reportedWidth != window->outerWidth ||
-                                window->reportedHeight != window->outerHeight;
-    }
-    if (window->live) {
-        AskAboutScreenSaver(window);
-    }
+    PutOnScreen(window);
+    ReportShown(window);
     return FALSE;
 }
 
