@@ -11,11 +11,6 @@
 
 namespace {
 
-// Bits of pixel data per row decoder call (64 KiB): the most the window must
-// hold at a time. A row longer than that is decoded in spans of
-// kSpanBits / bitCount pixels, a multiple of 8 for depths below 8 bits, so
-// that every span starts on a whole byte.
-constexpr std::int64_t kSpanBits = std::int64_t{64} << 13;
 // Bytes per read of 24-bit rows straight into the picture: enough to make the
 // reads cheap, few enough to keep them in the cache for the swap that follows.
 constexpr std::size_t kDirectReadBytes = std::size_t{128} << 10;

@@ -13,9 +13,11 @@
 
 namespace {
 
-// The window on a file: the largest span of pixel data the decoder asks for,
-// 64 KiB, several times over, so that each read is large.
+// The window on a file: the decoder's largest request (a 64 KiB span of pixel
+// data) several times over, so that each read is large.
 constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
+static_assert(kWindowBytes >= kLargestRequestBytes,
+              "the window on a file must hold the decoder's largest request");
 
 constexpr const char* kProgramName = "tembrolis";
 
