@@ -1,6 +1,8 @@
 // The program's two command-line options and the texts they print.
 #include "command_line.h"
 
+#include "program_name.h"
+
 #include <cstring>
 
 #ifndef TEMBROLIS_VERSION
@@ -15,7 +17,7 @@ constexpr const char* kVersionOption = "--version";
 } // namespace
 
 const char* const kHelpText =
-    "Usage: tembrolis [--help | --version]\n"
+    "Usage: " TEMBROLIS_PROGRAM_NAME " [--help | --version]\n"
     "\n"
     "A picture banner above a fountain of glowing particles or a spinning cube,\n"
     "at 640 x 480: fullscreen, or in a window if the display has no such mode\n"
@@ -32,7 +34,7 @@ const char* const kHelpText =
     "Pictures: zil3.bmp (the particle), Ombrel.bmp (the banner) and zillogo.bmp\n"
     "(the cube's faces), BMP files read from the current folder.\n"
 #ifndef _WIN32
-    "Installed, the command tembrolis starts in the folder of its default\n"
+    "Installed, the command " TEMBROLIS_PROGRAM_NAME " starts in the folder of its default\n"
     "pictures when the current folder holds none of the three.\n"
 #endif
     "\n"
@@ -46,11 +48,11 @@ const char* const kHelpText =
 
 // In the GNU form: the version, the copyright, the licence, the warranty.
 const char* const kVersionText =
-    "tembrolis " TEMBROLIS_VERSION "\n"
-    "Copyright (c) 2026 the tembrolis developers\n"
-    "License MIT: the Expat licence <https://spdx.org/licenses/MIT.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    TEMBROLIS_PROGRAM_NAME " " TEMBROLIS_VERSION "\n"
+                           "Copyright (c) 2026 the tembrolis developers\n"
+                           "License MIT: the Expat licence <https://spdx.org/licenses/MIT.html>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n";
 
 const char* RequestedText(int count, const char* const* arguments) {
     for (int index = 1; index < count; ++index) {

@@ -4,7 +4,7 @@
 #include "bmp_decoder.h"
 
 #include "bmp_format.h"
-#include "bmp_rows.h"
+#include "bmp_decoder_private.h"
 #include "picture_memory.h"
 
 #include <cstring>

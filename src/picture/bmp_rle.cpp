@@ -9,7 +9,7 @@
 // to kRunLengthSlack bytes past the rows): a run of up to eight pixels is one
 // 24-byte copy of a ready pattern, with no loop that depends on its length.
 #include "bmp_format.h"
-#include "bmp_rows.h"
+#include "bmp_decoder_private.h"
 
 #include <cstring>
 

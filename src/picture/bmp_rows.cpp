@@ -1,7 +1,7 @@
 // Row decoders for uncompressed BMP pixel data, in their plain versions. Each
 // handles one pixel layout, so the format is decided once per picture and never
 // inside a row.
-#include "bmp_rows.h"
+#include "bmp_decoder_private.h"
 
 #include <cstring>
 

@@ -5,6 +5,7 @@
 #include "bmp_decoder.h"
 #include "picture_file.h"
 #include "picture_memory.h"
+#include "program_name.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,8 +19,6 @@ namespace {
 constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
 static_assert(kWindowBytes >= kLargestRequestBytes,
               "the window on a file must hold the decoder's largest request");
-
-constexpr const char* kProgramName = "tembrolis";
 
 } // namespace
 
@@ -109,6 +108,6 @@ void ReportPictureFailure(const char* fileName, const PictureFailure& failure) {
     char reason[160];
     DescribePictureFailure(failure, reason, sizeof reason);
     char line[512];
-    std::snprintf(line, sizeof line, "%s: %s: %s\n", kProgramName, fileName, reason);
+    std::snprintf(line, sizeof line, TEMBROLIS_PROGRAM_NAME ": %s: %s\n", fileName, reason);
     WriteErrorLine(line);
 }

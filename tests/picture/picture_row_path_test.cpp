@@ -4,7 +4,7 @@
 // past its pixels and reads nothing past them (the buffers are exactly sized
 // heap blocks, so ASan sees any stray access). Then whole wide pictures,
 // bottom-up and top-down, through the decoder on each path.
-#include "bmp_rows.h"
+#include "bmp_decoder_private.h"
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>
@@ -135,8 +135,8 @@ TEST_P(RowKernelPaths, DecodeWidePictures) {
                     for (unsigned i = 0; i < 256; ++i) {
                         const std::uint32_t rgb = PaletteRgb(i);
                         layout.palette.push_back(Rgb{static_cast<std::uint8_t>(rgb >> 16),
-                                                        static_cast<std::uint8_t>(rgb >> 8),
-                                                        static_cast<std::uint8_t>(rgb)});
+                                                     static_cast<std::uint8_t>(rgb >> 8),
+                                                     static_cast<std::uint8_t>(rgb)});
                     }
                     for (std::uint32_t& value : values) {
                         value = PaletteRgb(value & 0xFF);

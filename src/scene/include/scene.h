@@ -20,7 +20,9 @@ constexpr SceneControls kStartingControls = {1.5f, 0.4f, 0.6f, kStoredTrue};
 inline SceneControls sceneControls = kStartingControls;
 
 // Loads the textures, sets the fixed OpenGL state and resets the fountain.
-// Needs a current GL context. Always returns true.
+// Needs a current GL context. Always returns true: a picture that cannot be
+// loaded ends the process with exit code 1, after one line on stderr that
+// names the file and the reason (none on Windows).
 bool InitScene();
 
 // Fits the viewport and the perspective projection to a client area of

@@ -9,8 +9,6 @@
 #include "display_guardian.h"
 #include "layer.h"
 
-#include <cstring>
-
 namespace {
 
 // The offered mode of exactly width x height, the one of `bits` bits per
@@ -88,10 +86,9 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     }
     // On X the guardian switches (a desktop already of that size has nothing
     // to switch or to put back).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
     const bool desktopSize = found.w == desktop.w && found.h == desktop.h;
-    if (x11 && !desktopSize && GuardianSwitchMode(found.w, found.h) == ModeSwitch::kRefused) {
+    if (layer.onX11 && !desktopSize &&
+        GuardianSwitchMode(found.w, found.h) == ModeSwitch::kRefused) {
         return DISP_CHANGE_FAILED;
     }
     layer.display.rememberedMode = found;

@@ -6,6 +6,7 @@
 // own then loops for ever), and nothing, the display mode included, can be put
 // back through it.
 #include "layer.h"
+#include "program_name.h"
 
 #include <X11/Xlib.h>
 
@@ -31,7 +32,7 @@ void WriteText(const char* text) {
 int EndOnLostDisplay(Display* display) {
     if (getpid() == showProcess) {
         const char* name = display != nullptr ? DisplayString(display) : nullptr;
-        WriteText("tembrolis: the display ");
+        WriteText(TEMBROLIS_PROGRAM_NAME ": the display ");
         WriteText(name != nullptr ? name : "");
         WriteText(" was lost\n");
     }
@@ -41,8 +42,7 @@ int EndOnLostDisplay(Display* display) {
 } // namespace
 
 void LayerWatchDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    if (layer.onX11) {
         showProcess = getpid();
         XSetIOErrorHandler(EndOnLostDisplay);
     }

@@ -90,6 +90,8 @@ struct DisplayState {
 // Everything the layer holds between calls, in one record: ending the session
 // resets it with one assignment, so nothing can be left behind.
 struct LayerState {
+    // SDL's video runs on X11 (found once, when the video starts).
+    bool onX11;
     WindowClass classes[kLayerMaxClasses];
     int classCount;
     HWND__ windows[kLayerMaxWindows];

@@ -9,6 +9,7 @@
 #include "layer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +35,8 @@ bool LayerStartVideo() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    layer.onX11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
     LayerWatchDisplay();
     LayerTakeKeyEvents();
     SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);

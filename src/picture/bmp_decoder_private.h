@@ -1,6 +1,8 @@
-// The inner loops of the BMP decoder: colour tables built once per picture, the
-// row decoders for uncompressed pixel data, the helpers they share with the
-// run-length decoder, and the choice between plain and SIMD kernels.
+// The BMP decoder's private header, shared by its files (bmp_decoder.cpp,
+// bmp_rows.cpp, bmp_rows_ssse3.cpp, bmp_rle.cpp) and its tests: colour tables
+// built once per picture, the row decoders for uncompressed pixel data, the
+// helpers they share with the run-length decoder, and the choice between plain
+// and SIMD kernels.
 #pragma once
 
 #include "picture_stream.h"
