@@ -62,6 +62,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(param.param).name + "_" + PathName(std::get<1>(param.param));
     });
 
+// An RLE8 file of width x height pixels with the runs of `rle` and a palette
+// of `colours` entries, each made by `entry`; a palette shorter than 256 is
+// named in colorsUsed.
+template <typename Entry>
+std::vector<std::uint8_t> Rle8File(int width, int height, const RleStream& rle, int colours,
+                                   Entry entry) {
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = 8;
+    layout.compression = kBmpRle8;
+    layout.colorsUsed = colours < 256 ? static_cast<std::uint32_t>(colours) : 0;
+    for (int i = 0; i < colours; ++i) {
+        layout.palette.push_back(entry(i));
+    }
+    layout.pixelData = rle.bytes;
+    return WriteBmp(layout);
+}
+
 // Run-length pictures whose runs and literals end on the very last byte of the
 // picture (4 pixels wide: no row padding), in each way the decoder stores them:
 // runs of up to eight and more pixels, literal stretches in blocks of eight and
@@ -85,18 +104,9 @@ TEST(RunLengthEnds, WholeBlocksLeaveNoTrace) {
             rle.Run(4, 11);
         }
         rle.EndOfBitmap();
-        BmpLayout layout;
-        layout.width = width;
-        layout.height = 3;
-        layout.bitCount = 8;
-        layout.compression = 1;
-        layout.colorsUsed = 12;
-        for (int i = 0; i < 12; ++i) {
-            layout.palette.push_back(
-                Rgb{static_cast<std::uint8_t>(i * 20), 100, static_cast<std::uint8_t>(i)});
-        }
-        layout.pixelData = rle.bytes;
-        const std::vector<std::uint8_t> file = WriteBmp(layout);
+        const std::vector<std::uint8_t> file = Rle8File(width, 3, rle, 12, [](int i) {
+            return Rgb{static_cast<std::uint8_t>(i * 20), 100, static_cast<std::uint8_t>(i)};
+        });
         PictureFailure failure;
         Picture* picture = DecodePicture(file.data(), file.size(), failure);
         ASSERT_NE(picture, nullptr) << static_cast<int>(failure.error) << " " << failure.what;
@@ -141,18 +151,10 @@ TEST(RunLengthLiterals, LongStretchesGiveTheirPixelsOnBothPaths) {
     rle.Literal(mixed);
     rle.Run(7, 200);
     rle.EndOfBitmap();
-    BmpLayout layout;
-    layout.width = width;
-    layout.height = 3;
-    layout.bitCount = 8;
-    layout.compression = 1;
-    for (int i = 0; i < 256; ++i) {
-        layout.palette.push_back(Rgb{static_cast<std::uint8_t>(i),
-                                     static_cast<std::uint8_t>(i ^ 0x55),
-                                     static_cast<std::uint8_t>(255 - i)});
-    }
-    layout.pixelData = rle.bytes;
-    const std::vector<std::uint8_t> file = WriteBmp(layout);
+    const std::vector<std::uint8_t> file = Rle8File(width, 3, rle, 256, [](int i) {
+        return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i ^ 0x55),
+                   static_cast<std::uint8_t>(255 - i)};
+    });
     for (const RowPath path : {RowPath::Plain, RowPath::Ssse3}) {
         if (!UseRowPath(path)) {
             continue;
