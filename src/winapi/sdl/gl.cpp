@@ -73,15 +73,6 @@ bool RemakeWindow(HWND__* window, const GlAttributes& attributes) {
     return true;
 }
 
-HGLRC__* LiveContext(HGLRC renderContext) {
-    for (HGLRC__& record : layer.contexts) {
-        if (&record == renderContext && record.live) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 GlAttributes LayerDefaultGlAttributes() {
@@ -169,7 +160,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
     }
     HDC__* dc = LayerLiveDc(deviceContext);
-    HGLRC__* context = LiveContext(renderContext);
+    HGLRC__* context = LayerLiveRecord(layer.contexts, renderContext);
     if (dc == nullptr || context == nullptr || dc->pixelFormat == 0) {
         return FALSE;
     }
@@ -182,7 +173,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
 }
 
 BOOL wglDeleteContext(HGLRC renderContext) {
-    HGLRC__* context = LiveContext(renderContext);
+    HGLRC__* context = LayerLiveRecord(layer.contexts, renderContext);
     if (context == nullptr) {
         return FALSE;
     }

@@ -104,6 +104,17 @@ struct LayerState {
 
 extern LayerState layer;
 
+// The record of a fixed table that `handle` points at, if it is in use; else null.
+template <typename Record, int count>
+Record* LayerLiveRecord(Record (&records)[count], const Record* handle) {
+    for (Record& record : records) {
+        if (&record == handle && record.live) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
 // The first record of a fixed table that is not in use, or null when all are.
 template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[count]) {
     for (Record& record : records) {

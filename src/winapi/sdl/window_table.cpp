@@ -7,12 +7,7 @@
 LayerState layer;
 
 HWND__* LayerLiveWindow(HWND window) {
-    for (HWND__& record : layer.windows) {
-        if (&record == window && record.live) {
-            return &record;
-        }
-    }
-    return nullptr;
+    return LayerLiveRecord(layer.windows, window);
 }
 
 HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow) {
