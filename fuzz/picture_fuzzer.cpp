@@ -2,7 +2,7 @@
 // kernels and with the plain ones: both must agree on the result and on the
 // reason of a refusal. Reads the decoded picture (a checksum) so that it and
 // its allocation cannot be optimised away.
-#include "bmp_rows.h"
+#include "bmp_decoder_private.h"
 #include "picture_loader.h"
 
 #include <cstddef>

@@ -10,7 +10,7 @@ seconds="${1:-60}"
 out=build/fuzz
 mkdir -p "$out/corpus" "$out/findings" "$out/seeds"
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Wshadow -Werror
-       -Isrc/picture -Itests/picture)
+       -Isrc/picture -Isrc/common/include -Itests/picture)
 # The picture library's sources: the BMP decoder, the file reader, its memory.
 decoder=(src/picture/*.cpp src/picture/posix/*.cpp)
 
