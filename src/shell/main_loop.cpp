@@ -4,6 +4,9 @@
 #include "scene.h"
 #include "render_window.h"
 
+#include <algorithm>
+#include <iterator>
+
 MainLoopState mainLoop;
 
 namespace {
@@ -23,10 +26,16 @@ float Stepped(float value, double step) {
     return static_cast<float>(static_cast<double>(value) + step);
 }
 
+// Whether an idle pass counts the key as held: it is down, or it was pressed
+// since the last idle pass (a tap the busy loop took whole).
+bool KeyHeld(int keyCode) {
+    return mainLoop.keyDown[keyCode] || mainLoop.keyPressedSincePass[keyCode];
+}
+
 // One edge-triggered key: true on the idle pass that finds it held with its
 // latch clear (and sets the latch); a pass that finds it up clears the latch.
 bool TakePress(int keyCode, StoredBool& latch) {
-    if (mainLoop.keyDown[keyCode]) {
+    if (KeyHeld(keyCode)) {
         if (latch) {
             return false;
         }
@@ -64,7 +73,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
         // apply the controls in every case.
         if (mainLoop.isActive && !DrawScene()) {
             done = true;
-        } else if (mainLoop.keyDown[VK_ESCAPE]) {
+        } else if (KeyHeld(VK_ESCAPE)) {
             done = true;
         } else {
             SwapBuffers(renderWindow.deviceContext);
@@ -96,6 +105,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_KEYDOWN:
         if (wParam < kVirtualKeyCount) {
+            // Auto-repeat of a key already down is no new press.
+            if (!mainLoop.keyDown[wParam]) {
+                mainLoop.keyPressedSincePass[wParam] = kStoredTrue;
+            }
             mainLoop.keyDown[wParam] = kStoredTrue;
         }
         return 0;
@@ -130,16 +143,19 @@ void ApplyControls() {
     if (TakePress(VK_SPACE, mainLoop.spaceLatch)) {
         sceneControls.showFountain = sceneControls.showFountain ? kStoredFalse : kStoredTrue;
     }
-    if (mainLoop.keyDown[VK_UP]) {
+    if (KeyHeld(VK_UP)) {
         sceneControls.spinSpeedX = Stepped(sceneControls.spinSpeedX, -kSpinStep);
     }
-    if (mainLoop.keyDown[VK_DOWN]) {
+    if (KeyHeld(VK_DOWN)) {
         sceneControls.spinSpeedX = Stepped(sceneControls.spinSpeedX, kSpinStep);
     }
-    if (mainLoop.keyDown[VK_RIGHT]) {
+    if (KeyHeld(VK_RIGHT)) {
         sceneControls.spinSpeedY = Stepped(sceneControls.spinSpeedY, kSpinStep);
     }
-    if (mainLoop.keyDown[VK_LEFT]) {
+    if (KeyHeld(VK_LEFT)) {
         sceneControls.spinSpeedY = Stepped(sceneControls.spinSpeedY, -kSpinStep);
     }
+    // This pass has seen every press so far.
+    std::fill(std::begin(mainLoop.keyPressedSincePass), std::end(mainLoop.keyPressedSincePass),
+              kStoredFalse);
 }

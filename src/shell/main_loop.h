@@ -12,6 +12,12 @@ constexpr int kVirtualKeyCount = 256;
 struct MainLoopState {
     // The state of every virtual key, set on WM_KEYDOWN, cleared on WM_KEYUP.
     StoredBool keyDown[kVirtualKeyCount];
+    // The keys newly pressed since the last idle pass, set on a WM_KEYDOWN that
+    // finds the key up and cleared at the end of every idle pass. A key tapped
+    // while the loop was busy (its press and release both taken between two
+    // idle passes) thus still counts as held on the next pass, and only then
+    // as released.
+    StoredBool keyPressedSincePass[kVirtualKeyCount];
     // True while frames are to be drawn, that is while the window is not minimised.
     StoredBool isActive;
     // Edge latches of keypad +, keypad - and Space.
@@ -33,5 +39,6 @@ int WINAPI RunMainLoop(HINSTANCE instance, HINSTANCE previousInstance, LPSTR com
 // The window procedure of the class "OpenGl".
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Applies the keyboard controls to sceneControls; called once per idle pass.
+// Applies the keyboard controls to sceneControls and ends the idle pass's view
+// of the keys; called once at the end of every idle pass.
 void ApplyControls();

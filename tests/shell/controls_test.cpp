@@ -34,6 +34,11 @@ Script Times(int count, const Script& script) {
 Script Press(WPARAM key) {
     return Down(key) + Idle() + Up(key) + Idle();
 }
+// A press and its release both taken between two idle passes, as when the
+// loop was busy.
+Script Tap(WPARAM key) {
+    return Down(key) + Up(key);
+}
 
 void RunScript(const Script& script) {
     for (const Step& step : script) {
@@ -83,17 +88,6 @@ TEST_P(ControlsTest, ScriptLeavesExactValues) {
     EXPECT_TRUE(fake::state.log.empty()) << "the controls call nothing";
 }
 
-const WPARAM kEveryControlKey[] = {VK_ADD,  VK_SUBTRACT, VK_SPACE, VK_UP,
-                                   VK_DOWN, VK_LEFT,     VK_RIGHT};
-
-Script PressAndReleaseEveryKeyBetweenPasses() {
-    Script script = Idle();
-    for (WPARAM key : kEveryControlKey) {
-        script = script + Down(key) + Up(key);
-    }
-    return script + Idle();
-}
-
 INSTANTIATE_TEST_SUITE_P(
     KeyScripts, ControlsTest,
     ::testing::Values(
@@ -124,9 +118,49 @@ INSTANTIATE_TEST_SUITE_P(
         ControlsCase{"PlusAndMinusOnOnePassPlusFirst",
                      Down(VK_ADD) + Down(VK_SUBTRACT) + Idle(),
                      {1.5f, 0.4f, 0.6f, T, T, T, F}},
-        ControlsCase{"PressAndReleaseBetweenPassesDoNothing",
-                     PressAndReleaseEveryKeyBetweenPasses(),
-                     {1.5f, 0.4f, 0.6f, T, F, F, F}},
+        // A tap between two idle passes counts as held on the next pass only:
+        // each key acts once, and the pass after it finds the key released.
+        ControlsCase{
+            "TapPlusActsOnce", Idle() + Tap(VK_ADD) + Idle(3), {1.6f, 0.4f, 0.6f, T, F, F, F}},
+        ControlsCase{"TapMinusActsOnce",
+                     Idle() + Tap(VK_SUBTRACT) + Idle(3),
+                     {1.4f, 0.4f, 0.6f, T, F, F, F}},
+        ControlsCase{"TapSpaceTogglesOnce",
+                     Idle() + Tap(VK_SPACE) + Idle(3),
+                     {1.5f, 0.4f, 0.6f, F, F, F, F}},
+        ControlsCase{
+            "TapUpStepsOnce", Idle() + Tap(VK_UP) + Idle(3), {1.5f, 0.39000002f, 0.6f, T, F, F, F}},
+        ControlsCase{
+            "TapDownStepsOnce", Idle() + Tap(VK_DOWN) + Idle(3), {1.5f, 0.41f, 0.6f, T, F, F, F}},
+        ControlsCase{
+            "TapRightStepsOnce", Idle() + Tap(VK_RIGHT) + Idle(3), {1.5f, 0.4f, 0.61f, T, F, F, F}},
+        ControlsCase{"TapLeftStepsOnce",
+                     Idle() + Tap(VK_LEFT) + Idle(3),
+                     {1.5f, 0.4f, 0.59000003f, T, F, F, F}},
+        ControlsCase{
+            "TapKeepsLatchForOnePass", Tap(VK_ADD) + Idle(), {1.6f, 0.4f, 0.6f, T, T, F, F}},
+        ControlsCase{"TapsOfEveryKeyOnOnePass",
+                     Tap(VK_SPACE) + Tap(VK_ADD) + Tap(VK_UP) + Tap(VK_RIGHT) + Idle(2),
+                     {1.6f, 0.39000002f, 0.61f, F, F, F, F}},
+        // Two taps before one pass, or a tap on the pass after a tap, act
+        // once: the latch never saw the key released in between.
+        ControlsCase{"TwoTapsBetweenPassesActOnce",
+                     Tap(VK_ADD) + Tap(VK_ADD) + Idle(2),
+                     {1.6f, 0.4f, 0.6f, T, F, F, F}},
+        ControlsCase{"TapOnThePassAfterATapDoesNotAct",
+                     Tap(VK_ADD) + Idle() + Tap(VK_ADD) + Idle(2),
+                     {1.6f, 0.4f, 0.6f, T, F, F, F}},
+        // A held key behaves as before: its auto-repeat is no new press, so a
+        // release after a repeat stops it on the next pass.
+        ControlsCase{"HeldArrowRepeatAndReleaseStopAtOnce",
+                     Down(VK_UP) + Idle() + Down(VK_UP) + Up(VK_UP) + Idle(3),
+                     {1.5f, 0.39000002f, 0.6f, T, F, F, F}},
+        // A release followed by a new tap between two passes counts as held
+        // once more: the arrow steps again, the latched + does not act.
+        ControlsCase{"HoldThenReleaseAndTapBetweenPasses",
+                     Down(VK_UP) + Down(VK_ADD) + Idle() + Up(VK_UP) + Up(VK_ADD) + Tap(VK_UP) +
+                         Tap(VK_ADD) + Idle(3),
+                     {1.6f, 0.38000003f, 0.6f, T, F, F, F}},
         ControlsCase{"AutoRepeatActsOnce",
                      Down(VK_ADD) + Idle() + Down(VK_ADD) + Idle() + Down(VK_ADD) + Down(VK_ADD) +
                          Idle(3),
@@ -134,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         ControlsCase{"ReleaseAndRepressBetweenPassesKeepLatch",
                      Down(VK_ADD) + Idle() + Up(VK_ADD) + Down(VK_ADD) + Idle(),
                      {1.6f, 0.4f, 0.6f, T, T, F, F}},
+        ControlsCase{"ReleaseAndRepressBetweenPassesKeepArrowHeld",
+                     Down(VK_DOWN) + Idle() + Up(VK_DOWN) + Down(VK_DOWN) + Idle() + Up(VK_DOWN) +
+                         Idle(2),
+                     {1.5f, 0.42f, 0.6f, T, F, F, F}},
         ControlsCase{"ReleaseSeenThenNewPressActs",
                      Press(VK_ADD) + Press(VK_ADD),
                      {1.7f, 0.4f, 0.6f, T, F, F, F}},

@@ -60,19 +60,13 @@ TEST_F(MainLoopTest, CreatesTheFullscreenWindowOfTheShow) {
 }
 
 TEST_F(MainLoopTest, MessagePassesOnlyDispatchAndIdlePassesDrawPresentAndApply) {
-    // Esc pressed and released between two idle passes does not end the run.
-    fake::state.queue = {Posted(WM_KEYDOWN, VK_UP),
-                         Empty(),
-                         Posted(WM_KEYDOWN, VK_UP),
-                         Posted(WM_KEYDOWN, VK_ESCAPE),
-                         Posted(WM_KEYUP, VK_ESCAPE),
-                         Empty(),
-                         Posted(WM_CLOSE)};
+    fake::state.queue = {Posted(WM_KEYDOWN, VK_UP), Empty(), Posted(WM_KEYDOWN, VK_UP),
+                         Posted(WM_KEYDOWN, VK_UP), Empty(), Posted(WM_CLOSE)};
 
     EXPECT_EQ(RunProgram(), 0);
 
     const Log expected = Dispatched("0x100") + Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} +
-                         Dispatched("0x100") + Dispatched("0x100") + Dispatched("0x101") +
+                         Dispatched("0x100") + Dispatched("0x100") +
                          Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} + Dispatched("0x10") +
                          Log{"PostQuitMessage(0)", "PeekMessageA"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
@@ -89,6 +83,21 @@ TEST_F(MainLoopTest, EscDrawsWithoutPresentingAppliesControlsAndEnds) {
         Dispatched("0x100") + Dispatched("0x100") + Log{"PeekMessageA", "DrawScene"} + kTeardown;
     EXPECT_EQ(LoopLog(), expected);
     EXPECT_EQ(Bits(sceneControls.spinSpeedX), kUpHeldOnce);
+    EXPECT_EQ(mainLoop.exitCode, 0);
+}
+
+TEST_F(MainLoopTest, EscTappedBetweenIdlePassesEndsTheRunOnTheNextPass) {
+    // Pressed and released while the loop was busy: the next idle pass still
+    // counts Esc as held, draws without presenting and ends the run.
+    fake::state.queue = {Empty(), Posted(WM_KEYDOWN, VK_ESCAPE), Posted(WM_KEYUP, VK_ESCAPE),
+                         Empty(), Posted(WM_CLOSE)};
+
+    EXPECT_EQ(RunProgram(), VK_ESCAPE);
+
+    const Log expected = Log{"PeekMessageA", "DrawScene", "SwapBuffers(DC)"} + Dispatched("0x100") +
+                         Dispatched("0x101") + Log{"PeekMessageA", "DrawScene"} + kTeardown;
+    EXPECT_EQ(LoopLog(), expected);
+    EXPECT_EQ(fake::state.queue.size(), 1u) << "the close request is never taken";
     EXPECT_EQ(mainLoop.exitCode, 0);
 }
 
