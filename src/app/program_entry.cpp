@@ -1,13 +1,20 @@
 // The program entry: answers --help and --version, or else marks the show
 // active, runs the main loop and ends the process with the exit code. Any
-// other argument is ignored.
+// other argument is ignored. On Linux, closed standard descriptors are first
+// opened on /dev/null.
 #include "command_line.h"
 #include "main_loop.h"
 #include "render_window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -67,6 +74,25 @@ int PrintText(const char* text) {
     const bool complete = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
     return complete ? kTextPrinted : kTextNotPrinted;
 }
+
+// A launcher may start the show with standard input, output or error closed.
+// The first descriptor the show opened would then take that number, and its
+// X connection would get whatever the show writes to stderr, after which it
+// waits for ever for a reply. Each closed one is opened on /dev/null: opened
+// in turn from 0, each gets the lowest free number, its own. Without
+// /dev/null they stay closed.
+void OpenClosedStandardDescriptors(int, char**, char**) {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", O_RDWR | O_NOCTTY);
+        }
+    }
+}
+
+// Run by the dynamic loader before the constructors of every library, so
+// that nothing can be opened before it.
+__attribute__((section(".preinit_array"), used)) void (*const openClosedStandardDescriptors)(
+    int, char**, char**) = OpenClosedStandardDescriptors;
 
 #endif
 

@@ -61,9 +61,10 @@ class Fixture:
     """Everything one case started: the display, the window manager, the show,
     its folder. close() ends every process group that is still there."""
 
-    # Frames, live heap bytes, the cube's last X and Y spin steps (doubles) and
-    # idle passes, as frame_pacer.cpp lays them out.
-    COUNTER_FORMAT = "<QQddQ"
+    # Frames, live heap bytes, the cube's last X and Y spin steps (doubles),
+    # idle passes and the last quad's width (a double), as frame_pacer.cpp lays
+    # them out.
+    COUNTER_FORMAT = "<QQddQd"
 
     def __init__(self, args, workdir):
         self.args = args
@@ -120,24 +121,35 @@ class Fixture:
     def probe(self, *arguments):
         return sd.x_tool(self.display, [self.args.probe] + list(arguments)).stdout.strip()
 
-    def start(self, frame_delay_us=0, binary=None, folder=None):
+    def start(self, frame_delay_us=0, binary=None, folder=None, read_gate=None, closed=()):
         """Starts the show (by default the built one, in the case's folder)
         with the frame pacer, which counts its frames and passes and, given a
-        delay, sleeps that long in every frame."""
+        delay, sleeps that long in every frame. Given a gate file, its picture
+        reads wait until that file exists (read_gate.cpp); given standard
+        descriptors, it starts with them closed."""
         env = {"LD_PRELOAD": self.args.pacer, "E2E_FRAME_COUNT_FILE": self.counter_path,
                "E2E_HEAP_LOG_FILE": self.heap_log_path,
                "E2E_FRAME_DELAY_US": str(frame_delay_us)}
+        if read_gate:
+            env.update(LD_PRELOAD="%s:%s" % (self.args.pacer, self.args.read_gate),
+                       E2E_READ_GATE_FILE=read_gate)
         for path in (self.counter_path, self.heap_log_path):
             if os.path.exists(path):
                 os.remove(path)
-        self.show = sd.start_show(binary or self.args.binary, folder or self.workdir,
-                                  self.display, env)
+        if closed:
+            self.show = start_show_with_closed(binary or self.args.binary,
+                                               folder or self.workdir, self.display, env,
+                                               closed)
+        else:
+            self.show = sd.start_show(binary or self.args.binary, folder or self.workdir,
+                                      self.display, env)
         self.processes.append(self.show)
         return self.show
 
     def pacer_words(self):
         """(frames drawn, bytes on the heap, X spin step, Y spin step, idle
-        passes) as the pacer counts them; zeros before it has begun."""
+        passes, last quad's width) as the pacer counts them; zeros before it
+        has begun."""
         size = struct.calcsize(self.COUNTER_FORMAT)
         try:
             with open(self.counter_path, "rb") as counter:
@@ -145,7 +157,7 @@ class Fixture:
         except FileNotFoundError:
             data = b""
         if len(data) != size:
-            return 0, 0, 0.0, 0.0, 0
+            return 0, 0, 0.0, 0.0, 0, 0.0
         return struct.unpack(self.COUNTER_FORMAT, data)
 
     def frames(self):
@@ -153,6 +165,10 @@ class Fixture:
 
     def passes(self):
         return self.pacer_words()[4]
+
+    def particle_half_size(self):
+        """Half the width of the last quad drawn: in the fountain, of a particle."""
+        return self.pacer_words()[5] / 2
 
     def spin_speeds(self):
         """The degrees the cube turned about X and Y on its last frame."""
@@ -1110,6 +1126,134 @@ def case_release_with_alt(fx):
     fx.quit_with_escape(window)
 
 
+# ------------------------------------------------------------ keys tapped in a load
+#
+# A disk so slow that the user types while the pictures load: the read gate
+# holds every picture read until the case lets it go, so the keys are surely
+# pressed and released before the show's first idle pass.
+
+# Idle passes after which an Esc that acted would long have ended the show.
+LOST_TAP_PASSES = 100
+# Half the particles' half size after one tap of keypad +, and how far the
+# width of a particle's quad may lie from twice it (single-precision corners).
+TAPPED_HALF_SIZE = 1.6
+HALF_SIZE_TOLERANCE = 0.01
+
+
+def start_held_in_load(fx):
+    """The show on a 640 x 480 screen with its picture reads held: returns its
+    window and the gate once it waits inside its load, its window shown."""
+    write_flat_pictures(fx)
+    fx.screen(640, 480)
+    gate = os.path.join(fx.workdir, "gate")
+    fx.start(read_gate=gate)
+    window = sd.find_show_window(fx.display, fx.show,
+                                 drawing=lambda: os.path.exists(gate + ".held"))
+    return window, gate
+
+
+def tap_during_load(fx, window, gate, *keys):
+    """Taps the keys (each pressed and released at once) while the show is
+    held in its load, then lets the load go on."""
+    sd.tap(fx.display, window, *keys)
+    check(fx.alive() and fx.frames() == 0 and fx.passes() == 0,
+          "the show got past its load before the gate opened")
+    with open(gate, "w"):
+        pass
+
+
+def case_tap_escape_during_load(fx):
+    """Esc tapped while the pictures load: the show's first idle pass ends it
+    with exit code 0, without presenting a frame."""
+    window, gate = start_held_in_load(fx)
+    tap_during_load(fx, window, gate, "Escape")
+    sd.wait_until("the show ending or going on for %d idle passes" % LOST_TAP_PASSES,
+                  lambda: not fx.alive() or fx.passes() >= LOST_TAP_PASSES)
+    check(not fx.alive(), "Esc tapped during the load was lost: the show went on for %d idle "
+          "passes" % fx.passes())
+    fx.expect_exit(0, what="the show after Esc tapped during the load")
+    check(fx.passes() == 0, "the show presented %d frames after Esc" % fx.passes())
+
+
+def case_taps_during_load(fx):
+    """Space, keypad + and Up tapped while the pictures load: once the show
+    runs each has acted once: the cube shows, its spin about X is one step of
+    0.01 degrees a frame below 0.4, and in the fountain the particles' half
+    size is 1.6."""
+    window, gate = start_held_in_load(fx)
+    tap_during_load(fx, window, gate, "space", "KP_Add", "Up")
+    lost = []
+    if not is_cube(fx.settled_shot("tapped")):
+        lost.append("Space (no cube)")
+        fx.press(window, "space")  # the cube, to read its spin
+    speed_x, speed_y = expect_steady_spin(fx, "after the taps")
+    if abs(speed_x - 0.39) > SPIN_PASS_TOLERANCE or abs(speed_y - 0.6) > SPIN_PASS_TOLERANCE:
+        lost.append("Up (spin %.4f, %.4f degrees a frame, not 0.39, 0.6)" % (speed_x, speed_y))
+    fx.press(window, "space")
+    fx.draw()
+    half_size = fx.particle_half_size()
+    print("after the taps: spin %.4f, %.4f degrees a frame; particle half size %.4f"
+          % (speed_x, speed_y, half_size))
+    if abs(half_size - TAPPED_HALF_SIZE) > HALF_SIZE_TOLERANCE:
+        lost.append("keypad + (half size %.4f, not %.1f)" % (half_size, TAPPED_HALF_SIZE))
+    check(not lost, "keys tapped during the load did not act once: %s" % "; ".join(lost))
+    fx.quit_with_escape(window)
+
+
+# ------------------------------------------------------------ closed descriptors
+#
+# A launcher may start the show with standard output or error closed. The
+# show's own descriptors must never take those numbers, or what it writes there
+# lands in its X connection.
+
+CLOSED_STANDARD = {"stdout": (1,), "stderr": (2,), "both": (1, 2)}
+MISSING_BANNER_LINE = "tembrolis: Ombrel.bmp: No such file or directory\n"
+
+
+def start_show_with_closed(binary, folder, display, env, closed):
+    """sd.start_show, with the given standard descriptors closed in the show."""
+    def close_them():
+        for descriptor in closed:
+            os.close(descriptor)
+    return subprocess.Popen([binary], cwd=folder, env=sd.display_env(display, env),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True,
+                            preexec_fn=close_them)
+
+
+def closed_descriptors_case(name, missing_picture):
+    closed = CLOSED_STANDARD[name]
+
+    def case(fx):
+        write_flat_pictures(fx)
+        if missing_picture:
+            os.remove(os.path.join(fx.workdir, "Ombrel.bmp"))
+        fx.screen(640, 480)
+        fx.start(closed=closed)
+        if missing_picture:
+            fx.expect_exit(1, what="the show without its banner, %s closed" % name)
+            out = fx.show.stdout.read().decode(errors="replace")
+            err = fx.show.stderr.read().decode(errors="replace")
+            check(1 in closed or out == "", "the show wrote to stdout: %r" % out)
+            check(2 in closed or err == MISSING_BANNER_LINE,
+                  "the show wrote %r to stderr, expected %r" % (err, MISSING_BANNER_LINE))
+            return
+        window = fx.window()
+        for descriptor in closed:
+            target = os.readlink("/proc/%d/fd/%d" % (fx.show.pid, descriptor))
+            check(target == "/dev/null", "the show's descriptor %d is %s, not /dev/null"
+                  % (descriptor, target))
+        fx.quit_with_escape(window)
+
+    if missing_picture:
+        case.__doc__ = ("Started with %s closed and its banner missing: exit code 1 in time, "
+                        "the error line where stderr is open." % name)
+    else:
+        case.__doc__ = ("Started with %s closed: the closed descriptors are /dev/null while "
+                        "the show runs, and Esc ends it with 0." % name)
+    return case
+
+
 def open_until(fx, state):
     """Starts the show and brings it to a state: 'fullscreen' on a 640 x 480
     screen, 'question' (the fullscreen question up) or 'windowed' (answered
@@ -1194,6 +1338,8 @@ CASES = {
     "install": case_install,
     "key_burst": case_key_burst,
     "release_with_alt": case_release_with_alt,
+    "tap_escape_during_load": case_tap_escape_during_load,
+    "taps_during_load": case_taps_during_load,
     "display_lost_fullscreen": display_lost_case("fullscreen"),
     "display_lost_windowed": display_lost_case("windowed"),
     "display_lost_question": display_lost_case("question"),
@@ -1212,6 +1358,10 @@ DESKTOP_WAYS_OUT = {  # name: (what ends the show, its exit code, runs)
 }
 for _name, (_end, _code, _runs) in DESKTOP_WAYS_OUT.items():
     CASES["desktop_" + _name] = desktop_case(_end, _code, _runs)
+for _name in CLOSED_STANDARD:
+    CASES["closed_%s_run" % _name] = closed_descriptors_case(_name, missing_picture=False)
+    CASES["closed_%s_missing_picture" % _name] = closed_descriptors_case(_name,
+                                                                         missing_picture=True)
 CASES["desktop_16bit"] = desktop_case(end_with_escape, 0, 1, depth=16)
 CASES["desktop_missing_picture"] = case_desktop_missing_picture
 CASES["desktop_user_mode_kept"] = case_desktop_user_mode_kept
@@ -1235,6 +1385,7 @@ def main():
     parser.add_argument("--pictures", help="folder of the default pictures")
     parser.add_argument("--probe", help="the x_probe tool")
     parser.add_argument("--pacer", help="the frame pacer library")
+    parser.add_argument("--read-gate", help="the library that holds the picture reads")
     parser.add_argument("--build-dir", help="the build folder, for the install case")
     parser.add_argument("--bmp-tool", help="our rgb_to_bmp, which writes the test pictures")
     parser.add_argument("--case")
@@ -1244,12 +1395,12 @@ def main():
     if args.list:
         print("\n".join(CASES))
         return 0
-    for option in ("binary", "pictures", "probe", "pacer", "build_dir", "case"):
+    for option in ("binary", "pictures", "probe", "pacer", "read_gate", "build_dir", "case"):
         if getattr(args, option) is None:
             parser.error("--%s is required" % option.replace("_", "-"))
     if args.case not in CASES:
         parser.error("unknown case %r" % args.case)
-    for option in ("binary", "pictures", "probe", "pacer", "build_dir"):
+    for option in ("binary", "pictures", "probe", "pacer", "read_gate", "build_dir"):
         setattr(args, option, os.path.abspath(getattr(args, option)))
     # llvmpipe starts a thread per core in every program; many cases run at once.
     os.environ.setdefault("LP_NUM_THREADS", "2")

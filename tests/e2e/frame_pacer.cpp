@@ -10,10 +10,13 @@
 // sleeps a little in each glClear so that the spin and the keys' per-pass steps
 // become slow enough to observe in screenshots. And it watches the cube's two
 // rotations (glRotatef about X, then about Y): the angle each one moved by
-// since the cube's last frame is its spin speed.
-//   E2E_FRAME_COUNT_FILE  file mapped as five 8-byte words: frames, live heap
+// since the cube's last frame is its spin speed. And the width of the last quad
+// drawn (its second corner's x less its first's): in the fountain, that of a
+// particle, twice the particles' half size.
+//   E2E_FRAME_COUNT_FILE  file mapped as six 8-byte words: frames, live heap
 //                         bytes at the last sample, the last X and Y spin steps
-//                         in degrees (doubles), idle passes
+//                         in degrees (doubles), idle passes, the last quad's
+//                         width (a double)
 //   E2E_HEAP_LOG_FILE     file that gets one record (frame, live heap bytes) of
 //                         two 8-byte words per sample
 //   E2E_FRAME_DELAY_US    microseconds to sleep per frame (default 0)
@@ -35,7 +38,8 @@ constexpr int kFrameWord = 0;
 constexpr int kHeapWord = 1;
 constexpr int kSpinWord = 2; // and 3: about X, about Y
 constexpr int kPassWord = 4;
-constexpr int kWordCount = 5;
+constexpr int kQuadWidthWord = 5;
+constexpr int kWordCount = 6;
 constexpr std::uint64_t kFramesPerHeapSample = 64;
 
 struct Pacer {
@@ -45,9 +49,11 @@ struct Pacer {
     long delayMicroseconds;
     float lastAngle[2]; // the last angle seen about each axis
     bool angleSeen[2];  // whether there is one yet
+    int vertexIndex;    // of the vertex to come since the last glBegin
+    float firstX;       // x of that glBegin's first vertex
 };
 
-Pacer pacer = {false, nullptr, -1, 0, {0.0f, 0.0f}, {false, false}};
+Pacer pacer = {false, nullptr, -1, 0, {0.0f, 0.0f}, {false, false}, 0, 0.0f};
 
 void OpenCounter() {
     pacer.opened = true;
@@ -92,15 +98,18 @@ void SampleHeap(std::uint64_t frame) {
     }
 }
 
+void StoreDouble(int word, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    pacer.counters[word] = bits;
+}
+
 // Stores how far an angle moved, taken the short way round the circle.
 void RecordSpinStep(int axis, float angle) {
     if (pacer.angleSeen[axis] && pacer.counters != nullptr) {
         const double moved =
             static_cast<double>(angle) - static_cast<double>(pacer.lastAngle[axis]);
-        const double step = std::remainder(moved, 360.0);
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &step, sizeof bits);
-        pacer.counters[kSpinWord + axis] = bits;
+        StoreDouble(kSpinWord + axis, std::remainder(moved, 360.0));
     }
     pacer.lastAngle[axis] = angle;
     pacer.angleSeen[axis] = true;
@@ -121,6 +130,26 @@ extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
         RecordSpinStep(1, angle);
     }
     realRotate(angle, x, y, z);
+}
+
+extern "C" void glBegin(GLenum mode) {
+    typedef void (*BeginFunction)(GLenum);
+    static BeginFunction realBegin = reinterpret_cast<BeginFunction>(dlsym(RTLD_NEXT, "glBegin"));
+    pacer.vertexIndex = 0;
+    realBegin(mode);
+}
+
+extern "C" void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    typedef void (*VertexFunction)(GLfloat, GLfloat, GLfloat);
+    static VertexFunction realVertex =
+        reinterpret_cast<VertexFunction>(dlsym(RTLD_NEXT, "glVertex3f"));
+    if (pacer.vertexIndex == 0) {
+        pacer.firstX = x;
+    } else if (pacer.vertexIndex == 1 && pacer.counters != nullptr) {
+        StoreDouble(kQuadWidthWord, static_cast<double>(x) - static_cast<double>(pacer.firstX));
+    }
+    ++pacer.vertexIndex;
+    realVertex(x, y, z);
 }
 
 extern "C" void glClear(GLbitfield mask) {

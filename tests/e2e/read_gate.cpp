@@ -1,0 +1,80 @@
+// Preloaded into the program by the end-to-end tests (LD_PRELOAD) to stand for
+// a disk so slow that the show is still loading its pictures when the user
+// types: every read of a picture file (a regular file whose name ends in
+// ".bmp") waits until the test opens the gate by creating a file. The first
+// read that waits creates a marker file, so that the test knows the show is
+// held inside its load, its window already shown. Every other read, and every
+// read once the gate is open, goes straight to the system.
+//   E2E_READ_GATE_FILE  the gate: picture reads wait until this file exists;
+//                       the marker is the same name with ".held" added
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr long kLookEveryNanoseconds = 2000000; // how often a held read looks at the gate
+
+struct Gate {
+    bool looked;      // the environment has been read
+    bool open;        // no read waits any more
+    const char* path; // the gate file, or null: no gate
+};
+
+Gate gate = {false, false, nullptr};
+
+bool IsPictureFile(int descriptor) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char name[PATH_MAX];
+    const ssize_t length = readlink(link, name, sizeof name - 1);
+    return length > 4 && std::memcmp(name + length - 4, ".bmp", 4) == 0;
+}
+
+void MarkHeld() {
+    char marker[PATH_MAX];
+    std::snprintf(marker, sizeof marker, "%s.held", gate.path);
+    const int descriptor = open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+}
+
+void WaitAtGate() {
+    struct stat info;
+    bool marked = false;
+    while (stat(gate.path, &info) != 0) {
+        if (!marked) {
+            MarkHeld();
+            marked = true;
+        }
+        const timespec pause = {0, kLookEveryNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+    gate.open = true;
+}
+
+} // namespace
+
+extern "C" ssize_t read(int descriptor, void* into, size_t size) {
+    if (!gate.looked) {
+        gate.path = std::getenv("E2E_READ_GATE_FILE");
+        gate.open = gate.path == nullptr;
+        gate.looked = true;
+    }
+    if (!gate.open && IsPictureFile(descriptor)) {
+        WaitAtGate();
+    }
+    return static_cast<ssize_t>(syscall(SYS_read, descriptor, into, size));
+}
