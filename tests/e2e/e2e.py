@@ -1221,16 +1221,29 @@ def start_show_with_closed(binary, folder, display, env, closed):
                             preexec_fn=close_them)
 
 
+def expect_closed_on_null(fx, closed, when):
+    for descriptor in closed:
+        target = os.readlink("/proc/%d/fd/%d" % (fx.show.pid, descriptor))
+        check(target == "/dev/null", "%s the show's descriptor %d is %s, not /dev/null"
+              % (when, descriptor, target))
+
+
 def closed_descriptors_case(name, missing_picture):
     closed = CLOSED_STANDARD[name]
 
     def case(fx):
         write_flat_pictures(fx)
-        if missing_picture:
-            os.remove(os.path.join(fx.workdir, "Ombrel.bmp"))
         fx.screen(640, 480)
-        fx.start(closed=closed)
         if missing_picture:
+            # The particle is read first: held there, the show has opened its
+            # window and both its X connections.
+            os.remove(os.path.join(fx.workdir, "Ombrel.bmp"))
+            gate = os.path.join(fx.workdir, "gate")
+            fx.start(read_gate=gate, closed=closed)
+            sd.wait_until("the show held in its load", lambda: os.path.exists(gate + ".held"))
+            expect_closed_on_null(fx, closed, "in the load")
+            with open(gate, "w"):
+                pass
             fx.expect_exit(1, what="the show without its banner, %s closed" % name)
             out = fx.show.stdout.read().decode(errors="replace")
             err = fx.show.stderr.read().decode(errors="replace")
@@ -1238,16 +1251,15 @@ def closed_descriptors_case(name, missing_picture):
             check(2 in closed or err == MISSING_BANNER_LINE,
                   "the show wrote %r to stderr, expected %r" % (err, MISSING_BANNER_LINE))
             return
+        fx.start(closed=closed)
         window = fx.window()
-        for descriptor in closed:
-            target = os.readlink("/proc/%d/fd/%d" % (fx.show.pid, descriptor))
-            check(target == "/dev/null", "the show's descriptor %d is %s, not /dev/null"
-                  % (descriptor, target))
+        expect_closed_on_null(fx, closed, "while it runs")
         fx.quit_with_escape(window)
 
     if missing_picture:
-        case.__doc__ = ("Started with %s closed and its banner missing: exit code 1 in time, "
-                        "the error line where stderr is open." % name)
+        case.__doc__ = ("Started with %s closed and its banner missing: the closed "
+                        "descriptors are /dev/null in the load, exit code 1 comes in time, "
+                        "with the error line where stderr is open." % name)
     else:
         case.__doc__ = ("Started with %s closed: the closed descriptors are /dev/null while "
                         "the show runs, and Esc ends it with 0." % name)
