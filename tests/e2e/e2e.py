@@ -1207,7 +1207,7 @@ def case_taps_during_load(fx):
 # lands in its X connection.
 
 CLOSED_STANDARD = {"stdout": (1,), "stderr": (2,), "both": (1, 2)}
-MISSING_BANNER_LINE = "tembrolis: Ombrel.bmp: No such file or directory\n"
+MISSING_BANNER_LINE = "tembrolis: Ombrel.bmp: %s\n" % PICTURE_REASONS["missing"]
 
 
 def start_show_with_closed(binary, folder, display, env, closed):

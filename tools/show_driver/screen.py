@@ -168,9 +168,11 @@ def close_request(display, window):
 # ---------------------------------------------------------------- keys
 #
 # The show looks at its keys once per idle pass, after it has taken every
-# pending message: a press and release that both arrive between two passes do
-# nothing, and so does a release and the next press. So a key stays down, and
-# then up, for a number of the show's idle passes, never for a fixed time. What
+# pending message: a press and release that both arrive between two passes
+# count as one press held for one pass, and a release followed by the next
+# press is no release at all, so that press does not count. So a key stays
+# down, and then up, for a number of the show's idle passes, never for a fixed
+# time: each press then counts once, and a held arrow acts on those passes. What
 # counts the passes is a pace: PassCounter where the show runs with the test
 # library that counts them, ScreenChanges where it does not (the Windows
 # program under Wine, the release build).
