@@ -3,6 +3,9 @@
 // other argument is ignored. On Linux, closed standard descriptors are first
 // opened on /dev/null.
 #include "command_line.h"
+#ifdef _WIN32
+#include "desktop_mode_at_exit.h"
+#endif
 #include "main_loop.h"
 #include "render_window.h"
 
@@ -56,17 +59,6 @@ void SetFloatingPointControl() {
 #endif
 }
 
-// A picture that cannot be loaded ends the process from inside the scene's
-// set-up, without the teardown. Windows itself gives the desktop its display
-// mode back when a program that switched it ends; Wine does not, so the mode
-// is asked back on the way out (a second request after the teardown's own
-// changes nothing).
-void RestoreDisplayModeAtExit() {
-    if (renderWindow.isFullscreen) {
-        ChangeDisplaySettingsA(nullptr, 0);
-    }
-}
-
 #else
 
 // Writes the text to standard output; returns the exit code.
@@ -107,7 +99,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     if (const char* text = RequestedText(__argc, __argv)) {
         std::exit(PrintText(text));
     }
-    std::atexit(RestoreDisplayModeAtExit);
+    KeepDesktopModeForExit();
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
     std::exit(mainLoop.exitCode);
