@@ -1,8 +1,9 @@
-// The program's two command-line options and the texts they print.
+// The program's command-line options and the texts they print.
 #include "command_line.h"
 
 #include "program_name.h"
 
+#include <cstdio>
 #include <cstring>
 
 #ifndef TEMBROLIS_VERSION
@@ -11,18 +12,74 @@
 
 namespace {
 
-constexpr const char* kHelpOption = "--help";
-constexpr const char* kVersionOption = "--version";
+constexpr const char* kFpsOption = "--fps";
+constexpr const char* kFpsOptionWithValue = "--fps=";
+// The longest part of a word that a mistake's line quotes.
+constexpr int kQuotedLength = 100;
+constexpr const char* kTryHelpLine = "Try '" TEMBROLIS_PROGRAM_NAME " --help'.\n";
+
+bool Is(const char* word, const char* option) {
+    return std::strcmp(word, option) == 0;
+}
+
+// The frames per second a word names: a whole number from 1 to
+// kMaxFramesPerSecond in decimal digits only; 0 for anything else.
+int FramesPerSecondIn(const char* word) {
+    int value = 0;
+    for (const char* digit = word; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return 0;
+        }
+        value = value * 10 + (*digit - '0');
+        if (value > kMaxFramesPerSecond) {
+            return 0;
+        }
+    }
+    return value;
+}
+
+CommandLine Text(const char* text) {
+    CommandLine answer = {};
+    answer.request = CommandLineRequest::kText;
+    answer.text = text;
+    return answer;
+}
+
+// A mistake: its own line (format with one word in it) and the hint to --help.
+CommandLine Mistake(const char* format, const char* word) {
+    CommandLine answer = {};
+    answer.request = CommandLineRequest::kMistake;
+    answer.exitCode = kCommandLineMistakeExitCode;
+    const int used = std::snprintf(answer.mistake, sizeof answer.mistake, format, kQuotedLength,
+                                   word != nullptr ? word : "");
+    if (used > 0 && static_cast<std::size_t>(used) < sizeof answer.mistake) {
+        std::snprintf(answer.mistake + used, sizeof answer.mistake - used, "%s", kTryHelpLine);
+    }
+    return answer;
+}
 
 } // namespace
 
 const char* const kHelpText =
-    "Usage: " TEMBROLIS_PROGRAM_NAME " [--help | --version]\n"
+    "Usage: " TEMBROLIS_PROGRAM_NAME " [OPTION]...\n"
     "\n"
     "A picture banner above a fountain of glowing particles or a spinning cube,\n"
     "at 640 x 480: fullscreen, or in a window if the display has no such mode\n"
     "and you agree.\n"
-    "Any other argument is ignored.\n"
+    "\n"
+    "Options:\n"
+    "  --window       run in a 640 x 480 window at once: no mode switch, no question\n"
+    "  --desktop      cover the whole screen with a borderless window at the mode\n"
+    "                 it already has: no mode switch, no question\n"
+    "  --fps N        draw at most N frames a second (1 to 1000), evenly spaced\n"
+    "  --vsync        let every frame wait for the display's vertical retrace\n"
+    "                 (where the driver cannot, a line on stderr says so)\n"
+    "  --show-fps     print the frame rate on stdout every 5 seconds\n"
+    "  -h, --help     print this help and end\n"
+    "  -V, --version  print the version and end\n"
+    "Without options every frame follows the last at once, and the show moves by\n"
+    "a fixed step per frame; --fps and --vsync space the frames out, never skip\n"
+    "one. Words that do not begin with '-' are ignored.\n"
     "\n"
     "Keys:\n"
     "  Space         switch between fountain and cube\n"
@@ -39,10 +96,14 @@ const char* const kHelpText =
 #endif
     "\n"
     "Exit codes: 0 after Esc or closing the window; 1 when a picture cannot be\n"
-    "loaded, when you decline to run in a window or when the display is lost.\n"
 #ifndef _WIN32
+    "loaded, when you decline to run in a window, when the display is lost or\n"
+    "cannot be opened; 2 for an unknown option or a bad value.\n"
     "Ctrl+C and SIGTERM end the show like closing the window, and with 1 while\n"
     "a message box waits.\n"
+#else
+    "loaded, when you decline to run in a window or when the display is lost;\n"
+    "2 for an unknown option or a bad value.\n"
 #endif
     ;
 
@@ -54,14 +115,55 @@ const char* const kVersionText =
                            "This is free software: you are free to change and redistribute it.\n"
                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
-const char* RequestedText(int count, const char* const* arguments) {
+CommandLine ParseCommandLine(int count, const char* const* arguments) {
+    CommandLine answer = {};
+    answer.request = CommandLineRequest::kShow;
     for (int index = 1; index < count; ++index) {
-        if (std::strcmp(arguments[index], kHelpOption) == 0) {
-            return kHelpText;
+        const char* word = arguments[index];
+        if (word[0] != '-') {
+            continue;
         }
-        if (std::strcmp(arguments[index], kVersionOption) == 0) {
-            return kVersionText;
+        if (Is(word, "-h") || Is(word, "--help")) {
+            return Text(kHelpText);
+        }
+        if (Is(word, "-V") || Is(word, "--version")) {
+            return Text(kVersionText);
+        }
+        if (Is(word, "--window")) {
+            answer.options.window = true;
+        } else if (Is(word, "--desktop")) {
+            answer.options.desktop = true;
+        } else if (Is(word, "--vsync")) {
+            answer.options.vsync = true;
+        } else if (Is(word, "--show-fps")) {
+            answer.options.showFps = true;
+        } else if (Is(word, kFpsOption) ||
+                   std::strncmp(word, kFpsOptionWithValue, std::strlen(kFpsOptionWithValue)) == 0) {
+            const char* value = nullptr;
+            if (Is(word, kFpsOption)) {
+                if (index + 1 == count) {
+                    return Mistake(TEMBROLIS_PROGRAM_NAME
+                                   ": option '%.*s' needs a number of frames a second\n",
+                                   kFpsOption);
+                }
+                value = arguments[++index];
+            } else {
+                value = word + std::strlen(kFpsOptionWithValue);
+            }
+            answer.options.framesPerSecond = FramesPerSecondIn(value);
+            if (answer.options.framesPerSecond == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid frames a second for --fps: '%.*s' (a whole "
+                               "number from 1 to 1000)\n",
+                               value);
+            }
+        } else {
+            return Mistake(TEMBROLIS_PROGRAM_NAME ": unknown option '%.*s'\n", word);
         }
     }
-    return nullptr;
+    if (answer.options.window && answer.options.desktop) {
+        return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s and --desktop cannot be used together\n",
+                       "--window");
+    }
+    return answer;
 }

@@ -1,13 +1,47 @@
-// What the command line asks of the program: the show, or one of the two texts
-// a user asks for with --help and --version. Every other argument is ignored.
+// What the command line asks of the program: the show with its options, one of
+// the two texts a user asks for (--help, --version), or nothing at all because
+// of a mistake in it. A pure function of the words: the native programs hand
+// it their argv, and any other front end can hand it words of its own.
 #pragma once
 
-// Looks at arguments[1] to arguments[count - 1] (arguments[0] names the
-// program): the first one that is exactly "--help" or "--version" decides,
-// and its text is returned; without either, null: the show runs.
-const char* RequestedText(int count, const char* const* arguments);
+#include "show_options.h"
 
-// The usage text printed for --help: the keys, the pictures, the exit codes.
+#include <cstddef>
+
+enum class CommandLineRequest {
+    kShow,    // run the show with `options`
+    kText,    // print `text` on stdout and end with `exitCode` (0)
+    kMistake, // print `mistake` on stderr and end with `exitCode` (2)
+};
+
+// The exit code of a command line with a mistake in it.
+constexpr int kCommandLineMistakeExitCode = 2;
+// Room for the mistake's two lines, each naming at most a bounded part of a word.
+constexpr std::size_t kMistakeSize = 256;
+
+struct CommandLine {
+    CommandLineRequest request;
+    ShowOptions options; // kShow: what was asked; all zero without options
+    const char* text;    // kText: kHelpText or kVersionText; else null
+    // kMistake: "tembrolis: ..." and "Try 'tembrolis --help'.", each ending in
+    // a line break; else empty.
+    char mistake[kMistakeSize];
+    int exitCode; // 0, or kCommandLineMistakeExitCode
+};
+
+// Reads arguments[1] to arguments[count - 1] (arguments[0] names the program)
+// from left to right. -h/--help and -V/--version answer at once, whatever
+// follows; so does the first mistake: an unknown word beginning with '-', or
+// --fps without a whole number from 1 to kMaxFramesPerSecond. --window and
+// --desktop together are a mistake too. Words not beginning with '-' are
+// ignored. The value of --fps is the next word, or follows "--fps=".
+CommandLine ParseCommandLine(int count, const char* const* arguments);
+
+// The highest rate --fps takes.
+constexpr int kMaxFramesPerSecond = 1000;
+
+// The usage text printed for --help: the options, the keys, the pictures, the
+// exit codes.
 extern const char* const kHelpText;
 // The text printed for --version: "tembrolis " and the version on the first
 // line, then the copyright, the licence and the warranty.

@@ -1,7 +1,7 @@
-// The program entry: answers --help and --version, or else marks the show
-// active, runs the main loop and ends the process with the exit code. Any
-// other argument is ignored. On Linux, closed standard descriptors are first
-// opened on /dev/null.
+// The program entry: answers --help, --version and a mistaken command line, or
+// else hands the options to the main loop, marks the show active, runs it and
+// ends the process with the exit code. Words not beginning with '-' are
+// ignored. On Linux, closed standard descriptors are first opened on /dev/null.
 #include "command_line.h"
 #ifdef _WIN32
 #include "desktop_mode_at_exit.h"
@@ -25,14 +25,17 @@ namespace {
 constexpr int kTextPrinted = 0;
 constexpr int kTextNotPrinted = 1;
 
+// Which of the program's two text streams a text goes to.
+enum class Stream { kOutput, kError };
+
 #ifdef _WIN32
 
 // The program is a windowed one without a console of its own. The text goes
 // to its standard output when it has one (redirected to a file or a pipe, or
 // started by Wine from a terminal), else to the console of the command prompt
 // that started it.
-int PrintText(const char* text) {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+int PrintText(const char* text, Stream stream = Stream::kOutput) {
+    HANDLE output = GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if ((output == nullptr || output == INVALID_HANDLE_VALUE) &&
         AttachConsole(ATTACH_PARENT_PROCESS)) {
         output = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -61,9 +64,10 @@ void SetFloatingPointControl() {
 
 #else
 
-// Writes the text to standard output; returns the exit code.
-int PrintText(const char* text) {
-    const bool complete = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+// Writes the text to standard output or error; returns the exit code.
+int PrintText(const char* text, Stream stream = Stream::kOutput) {
+    std::FILE* file = stream == Stream::kOutput ? stdout : stderr;
+    const bool complete = std::fputs(text, file) >= 0 && std::fflush(file) == 0;
     return complete ? kTextPrinted : kTextNotPrinted;
 }
 
@@ -88,6 +92,23 @@ __attribute__((section(".preinit_array"), used)) void (*const openClosedStandard
 
 #endif
 
+// Answers a command line that asks for no show: its text, or its mistake and
+// the mistake's exit code. Returns only for a show, handing its options to the
+// main loop.
+void AnswerCommandLine(int count, const char* const* arguments) {
+    const CommandLine commandLine = ParseCommandLine(count, arguments);
+    switch (commandLine.request) {
+    case CommandLineRequest::kText:
+        std::exit(PrintText(commandLine.text));
+    case CommandLineRequest::kMistake:
+        PrintText(commandLine.mistake, Stream::kError);
+        std::exit(commandLine.exitCode);
+    case CommandLineRequest::kShow:
+        break;
+    }
+    mainLoop.options = commandLine.options;
+}
+
 } // namespace
 
 #ifdef _WIN32
@@ -96,9 +117,7 @@ __attribute__((section(".preinit_array"), used)) void (*const openClosedStandard
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand) {
     SetFloatingPointControl();
-    if (const char* text = RequestedText(__argc, __argv)) {
-        std::exit(PrintText(text));
-    }
+    AnswerCommandLine(__argc, __argv);
     KeepDesktopModeForExit();
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
@@ -106,9 +125,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 }
 #else
 int main(int argumentCount, char** arguments) {
-    if (const char* text = RequestedText(argumentCount, arguments)) {
-        std::exit(PrintText(text));
-    }
+    AnswerCommandLine(argumentCount, arguments);
     static char emptyCommandLine[] = "";
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);

@@ -1,6 +1,8 @@
 // The main loop, the window procedure and the keyboard controls.
 #include "main_loop.h"
 
+#include "frame_pacer.h"
+#include "frame_rate_report.h"
 #include "scene.h"
 #include "render_window.h"
 
@@ -50,12 +52,19 @@ bool TakePress(int keyCode, StoredBool& latch) {
 
 int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     MSG message = {};
-    renderWindow.isFullscreen = kStoredTrue;
+    const ShowOptions& options = mainLoop.options;
+    // --window and --desktop switch no display mode, and so ask nothing.
+    renderWindow.isFullscreen = options.window || options.desktop ? kStoredFalse : kStoredTrue;
+    renderWindow.coversDesktop = options.desktop ? kStoredTrue : kStoredFalse;
     if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits,
                             renderWindow.isFullscreen)) {
         // The failure has been shown; the process must not report success.
         mainLoop.exitCode = 1;
         return 0;
+    }
+    StartFramePacing(options);
+    if (options.showFps) {
+        StartFrameRateReport();
     }
 
     bool done = false;
@@ -70,8 +79,10 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
             continue;
         }
         // Idle pass: draw while active, present unless the run ends here, and
-        // apply the controls in every case.
-        if (mainLoop.isActive && !DrawScene()) {
+        // apply the controls in every case; then, when asked, count the frame
+        // and wait for the next tick.
+        const bool drawing = mainLoop.isActive != kStoredFalse;
+        if (drawing && !DrawScene()) {
             done = true;
         } else if (KeyHeld(VK_ESCAPE)) {
             done = true;
@@ -79,6 +90,10 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
             SwapBuffers(renderWindow.deviceContext);
         }
         ApplyControls();
+        if (!done) {
+            CountFrameForReport(drawing);
+            WaitForNextFrame();
+        }
     }
 
     DestroyRenderWindow();

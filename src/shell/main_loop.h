@@ -2,6 +2,7 @@
 // controls that steer the scene.
 #pragma once
 
+#include "show_options.h"
 #include "stored_bool.h"
 #include "win_api.h"
 
@@ -26,13 +27,17 @@ struct MainLoopState {
     StoredBool spaceLatch;
     // The exit code the program entry ends the process with.
     int exitCode;
+    // What the command line asked for; the program entry sets it before the
+    // loop runs, and all zero is the show without options.
+    ShowOptions options;
 };
 
 extern MainLoopState mainLoop;
 
-// Creates the render window, runs the message loop until the quit message or
-// Esc, and tears the window down. Reads none of its arguments. Returns 0 when
-// creation fails, else the wParam of the last message taken.
+// Creates the render window (fullscreen, or as mainLoop.options ask), runs the
+// message loop until the quit message or Esc, and tears the window down. Reads
+// none of its arguments. Returns 0 when creation fails, else the wParam of the
+// last message taken.
 int WINAPI RunMainLoop(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                        int showCommand);
 

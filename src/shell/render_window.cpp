@@ -76,12 +76,23 @@ bool SwitchDisplayModeOrAsk(int width, int height, int colorBits) {
     return false;
 }
 
+// A window over the whole screen: width x height become the screen's size in
+// its present mode (kept as they are where the system cannot tell it).
+void CoverTheScreen(int* width, int* height) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (screenWidth > 0 && screenHeight > 0) {
+        *width = screenWidth;
+        *height = screenHeight;
+    }
+}
+
 // Creates the hidden window with the styles of the mode (hiding the cursor
 // when fullscreen) and stores it in windowHandle; false when there is none.
 bool CreateTheWindow(const char* title, int width, int height, HINSTANCE instance) {
     DWORD exStyle;
     DWORD style;
-    if (renderWindow.isFullscreen) {
+    if (renderWindow.isFullscreen || renderWindow.coversDesktop) {
         exStyle = WS_EX_APPWINDOW;
         style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         ShowCursor(FALSE);
@@ -148,6 +159,9 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
     if (!RegisterWindowClass(instance) || !SwitchDisplayModeOrAsk(width, height, colorBits)) {
         return false;
     }
+    if (renderWindow.coversDesktop) {
+        CoverTheScreen(&width, &height);
+    }
     if (!CreateTheWindow(title, width, height, instance)) {
         return FailAfterWindow("Window creation error.");
     }
@@ -167,6 +181,8 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
 void DestroyRenderWindow() {
     if (renderWindow.isFullscreen) {
         ChangeDisplaySettingsA(nullptr, 0);
+        ShowCursor(TRUE);
+    } else if (renderWindow.coversDesktop) {
         ShowCursor(TRUE);
     }
     // Every step runs whatever happened before it; a failed release is shown

@@ -13,14 +13,18 @@ struct RenderWindowState {
     HGLRC renderContext;
     // True while the display mode is to be switched for the window.
     StoredBool isFullscreen;
+    // --desktop: a borderless window over the whole screen at its present
+    // mode, with the cursor hidden; isFullscreen is false then.
+    StoredBool coversDesktop;
 };
 
 extern RenderWindowState renderWindow;
 
 // Opens the window (fullscreen at width x height x colorBits when asked and the
-// mode is offered, or windowed if the user agrees), makes its GL context
-// current and initialises the scene. False after a failure that has already
-// been shown to the user and cleaned up after.
+// mode is offered, or windowed if the user agrees; with coversDesktop at the
+// screen's size instead, switching nothing), makes its GL context current and
+// initialises the scene. False after a failure that has already been shown to
+// the user and cleaned up after.
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen);
 

@@ -1,56 +1,203 @@
-// Tests: which text, if any, a command line asks for, and what the texts say.
+// Tests: what a command line asks for (the show with its options, a text, or a
+// mistake with its lines and exit code), and what the help text lists.
 #include "command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct CommandLineCase {
-    std::vector<const char*> arguments; // after the program's name
-    const char* expected;               // kHelpText, kVersionText or null: the show
-};
-
-const char* RequestFor(const std::vector<const char*>& arguments) {
+CommandLine Parse(const std::vector<const char*>& words) {
     std::vector<const char*> all = {"tembrolis"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return RequestedText(static_cast<int>(all.size()), all.data());
+    all.insert(all.end(), words.begin(), words.end());
+    return ParseCommandLine(static_cast<int>(all.size()), all.data());
 }
 
-TEST(CommandLine, TheFirstOptionDecidesAndEverythingElseIsIgnored) {
-    const std::vector<CommandLineCase> cases = {
-        {{}, nullptr},
-        {{"--help"}, kHelpText},
-        {{"--version"}, kVersionText},
-        {{"--fullscreen", "-x", "picture.bmp", "--version"}, kVersionText},
-        {{"--help", "--version"}, kHelpText},
-        {{"--version", "--help"}, kVersionText},
-        // Only the exact spellings count: no abbreviations, other cases,
-        // short forms or Windows switches.
-        {{"--hel"}, nullptr},
-        {{"--helpme"}, nullptr},
-        {{"--HELP"}, nullptr},
-        {{"-h"}, nullptr},
-        {{"-v"}, nullptr},
-        {{"/?"}, nullptr},
-        {{"help"}, nullptr},
-        {{"--version=1"}, nullptr},
-        {{""}, nullptr},
+std::string Shown(const std::vector<const char*>& words) {
+    std::string line;
+    for (const char* word : words) {
+        line += std::string(" '") + word + "'";
+    }
+    return line;
+}
+
+ShowOptions Options(bool window, bool desktop, int framesPerSecond, bool vsync, bool showFps) {
+    ShowOptions options = {};
+    options.window = window;
+    options.desktop = desktop;
+    options.framesPerSecond = framesPerSecond;
+    options.vsync = vsync;
+    options.showFps = showFps;
+    return options;
+}
+
+const ShowOptions kNone = {};
+
+struct ShowCase {
+    std::vector<const char*> words; // after the program's name
+    ShowOptions options;
+};
+
+TEST(CommandLine, OptionsOfTheShow) {
+    const std::vector<ShowCase> cases = {
+        {{}, kNone},
+        {{"--window"}, Options(true, false, 0, false, false)},
+        {{"--desktop"}, Options(false, true, 0, false, false)},
+        {{"--fps", "50"}, Options(false, false, 50, false, false)},
+        {{"--fps=60"}, Options(false, false, 60, false, false)},
+        {{"--fps", "1"}, Options(false, false, 1, false, false)},
+        {{"--fps", "1000"}, Options(false, false, 1000, false, false)},
+        {{"--fps", "007"}, Options(false, false, 7, false, false)},
+        {{"--vsync"}, Options(false, false, 0, true, false)},
+        {{"--show-fps"}, Options(false, false, 0, false, true)},
+        {{"--desktop", "--fps", "30", "--vsync", "--show-fps"},
+         Options(false, true, 30, true, true)},
+        {{"--show-fps", "--window", "--fps=75"}, Options(true, false, 75, false, true)},
+        // The last rate counts; an option given twice is given.
+        {{"--fps", "30", "--fps", "60"}, Options(false, false, 60, false, false)},
+        {{"--window", "--window"}, Options(true, false, 0, false, false)},
+        // Words that do not begin with '-' are ignored, wherever they stand.
+        {{"picture.bmp", "--window", "help", "/?", "", "50"},
+         Options(true, false, 0, false, false)},
     };
-    for (const CommandLineCase& c : cases) {
-        std::string line;
-        for (const char* argument : c.arguments) {
-            line += std::string(" '") + argument + "'";
-        }
-        EXPECT_EQ(RequestFor(c.arguments), c.expected) << "arguments:" << line;
+    for (const ShowCase& c : cases) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        EXPECT_EQ(parsed.request, CommandLineRequest::kShow);
+        EXPECT_EQ(parsed.options.window, c.options.window);
+        EXPECT_EQ(parsed.options.desktop, c.options.desktop);
+        EXPECT_EQ(parsed.options.framesPerSecond, c.options.framesPerSecond);
+        EXPECT_EQ(parsed.options.vsync, c.options.vsync);
+        EXPECT_EQ(parsed.options.showFps, c.options.showFps);
+        EXPECT_EQ(parsed.text, nullptr);
+        EXPECT_STREQ(parsed.mistake, "");
+        EXPECT_EQ(parsed.exitCode, 0);
     }
 }
 
+struct AnswerCase {
+    std::vector<const char*> words;
+    const char* text;    // kHelpText, kVersionText, or null for a mistake
+    const char* mistake; // the mistake's own line, without the hint to --help
+};
+
+TEST(CommandLine, TextsAndMistakesAnswerTheFirstOfThemInTheLine) {
+    const std::vector<AnswerCase> cases = {
+        {{"--help"}, kHelpText, nullptr},
+        {{"-h"}, kHelpText, nullptr},
+        {{"--version"}, kVersionText, nullptr},
+        {{"-V"}, kVersionText, nullptr},
+        {{"--help", "--version"}, kHelpText, nullptr},
+        {{"--version", "-h"}, kVersionText, nullptr},
+        {{"--window", "--fps", "abc", "--desktop"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: 'abc' (a whole number from 1 to 1000)\n"},
+        {{"--window", "--help", "--windw", "--desktop"}, kHelpText, nullptr},
+        {{"picture.bmp", "--version", "--fps"}, kVersionText, nullptr},
+        {{"--windw", "--help"}, nullptr, "tembrolis: unknown option '--windw'\n"},
+        {{"--fullscreen", "-x", "picture.bmp", "--version"},
+         nullptr,
+         "tembrolis: unknown option '--fullscreen'\n"},
+        // A bad rate, or none.
+        {{"--fps", "0"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '0' (a whole number from 1 to 1000)\n"},
+        {{"--fps", "1001"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '1001' (a whole number from 1 to 1000)\n"},
+        {{"--fps", "99999999999999999999"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '99999999999999999999' (a whole number "
+         "from 1 to 1000)\n"},
+        {{"--fps", "-5"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '-5' (a whole number from 1 to 1000)\n"},
+        {{"--fps", "50.5"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '50.5' (a whole number from 1 to 1000)\n"},
+        {{"--fps", " 50"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: ' 50' (a whole number from 1 to 1000)\n"},
+        {{"--fps", ""},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '' (a whole number from 1 to 1000)\n"},
+        {{"--fps="},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '' (a whole number from 1 to 1000)\n"},
+        {{"--fps", "--window"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '--window' (a whole number from 1 to "
+         "1000)\n"},
+        {{"--window", "--fps"},
+         nullptr,
+         "tembrolis: option '--fps' needs a number of frames a second\n"},
+        // Two ways of running that exclude each other.
+        {{"--window", "--desktop"},
+         nullptr,
+         "tembrolis: --window and --desktop cannot be used together\n"},
+        {{"--desktop", "--fps", "50", "--window"},
+         nullptr,
+         "tembrolis: --window and --desktop cannot be used together\n"},
+        // Only the exact spellings count: no abbreviations, other cases,
+        // joined short options, values where none is taken, or "--" and "-".
+        {{"--hel"}, nullptr, "tembrolis: unknown option '--hel'\n"},
+        {{"--helpme"}, nullptr, "tembrolis: unknown option '--helpme'\n"},
+        {{"--HELP"}, nullptr, "tembrolis: unknown option '--HELP'\n"},
+        {{"-v"}, nullptr, "tembrolis: unknown option '-v'\n"},
+        {{"-hV"}, nullptr, "tembrolis: unknown option '-hV'\n"},
+        {{"--version=1"}, nullptr, "tembrolis: unknown option '--version=1'\n"},
+        {{"--window=yes"}, nullptr, "tembrolis: unknown option '--window=yes'\n"},
+        {{"--fps50"}, nullptr, "tembrolis: unknown option '--fps50'\n"},
+        {{"-fps", "50"}, nullptr, "tembrolis: unknown option '-fps'\n"},
+        {{"--"}, nullptr, "tembrolis: unknown option '--'\n"},
+        {{"-"}, nullptr, "tembrolis: unknown option '-'\n"},
+    };
+    for (const AnswerCase& c : cases) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        if (c.text != nullptr) {
+            EXPECT_EQ(parsed.request, CommandLineRequest::kText);
+            EXPECT_EQ(parsed.text, c.text);
+            EXPECT_STREQ(parsed.mistake, "");
+            EXPECT_EQ(parsed.exitCode, 0);
+        } else {
+            EXPECT_EQ(parsed.request, CommandLineRequest::kMistake);
+            EXPECT_EQ(parsed.text, nullptr);
+            EXPECT_EQ(parsed.mistake, std::string(c.mistake) + "Try 'tembrolis --help'.\n");
+            EXPECT_EQ(parsed.exitCode, 2);
+        }
+    }
+}
+
+TEST(CommandLine, AVeryLongWordIsCutShortButBothLinesStay) {
+    const std::string word = "--" + std::string(1000, 'x');
+    const CommandLine parsed = Parse({word.c_str()});
+    ASSERT_EQ(parsed.request, CommandLineRequest::kMistake);
+    const std::string mistake = parsed.mistake;
+    EXPECT_EQ(mistake.rfind("tembrolis: unknown option '--xxx", 0), 0u) << mistake;
+    EXPECT_NE(mistake.find("'\nTry 'tembrolis --help'.\n"), std::string::npos) << mistake;
+    EXPECT_LT(mistake.size(), kMistakeSize);
+}
+
 TEST(CommandLine, TheProgramNameIsNotAnOption) {
-    const char* arguments[] = {"--help"};
-    EXPECT_EQ(RequestedText(1, arguments), nullptr);
+    const char* arguments[] = {"--windw"};
+    EXPECT_EQ(ParseCommandLine(1, arguments).request, CommandLineRequest::kShow);
+}
+
+TEST(CommandLine, HelpListsEveryOptionItTakes) {
+    const std::vector<std::pair<std::vector<const char*>, const char*>> options = {
+        {{"--window"}, "--window"}, {{"--desktop"}, "--desktop"},   {{"--fps", "5"}, "--fps N"},
+        {{"--vsync"}, "--vsync"},   {{"--show-fps"}, "--show-fps"}, {{"-h"}, "-h, --help"},
+        {{"-V"}, "-V, --version"},
+    };
+    for (const auto& option : options) {
+        EXPECT_NE(Parse(option.first).request, CommandLineRequest::kMistake) << option.second;
+        EXPECT_NE(std::strstr(kHelpText, option.second), nullptr)
+            << "--help does not list " << option.second;
+    }
 }
 
 } // namespace

@@ -36,6 +36,9 @@ std::string Name(const void* handle) {
     if (handle == ContextHandle()) {
         return "RC";
     }
+    if (handle == TimerHandle()) {
+        return "T";
+    }
     return Hex(reinterpret_cast<std::uintptr_t>(handle));
 }
 
@@ -95,6 +98,10 @@ HGLRC ContextHandle() {
     return MakeHandle<HGLRC>(0x4000);
 }
 
+HANDLE TimerHandle() {
+    return MakeHandle<HANDLE>(0x7000);
+}
+
 QueueEntry Posted(UINT message, WPARAM wParam, LPARAM lParam) {
     return {QueueEntry::kPosted, {message, wParam, lParam}};
 }
@@ -121,6 +128,16 @@ void Reset() {
     state.destroyWindow = TRUE;
     state.defWindowProc = 0x5EED;
     state.initScene = true;
+    state.screenWidth = 1920;
+    state.screenHeight = 1080;
+    state.swapIntervalOffered = true;
+    state.swapInterval = TRUE;
+    state.createTimer = TimerHandle();
+    state.createFineTimer = TimerHandle();
+    state.counterFrequency = 10000000; // as on most Windows machines
+    state.counter = 1000000000;        // anywhere: only differences count
+    state.swapTicks = 0;
+    state.timerDue = 0;
     state.windowProc = nullptr;
     std::memset(&state.windowClass, 0, sizeof(state.windowClass));
     std::memset(&state.mode, 0, sizeof(state.mode));
@@ -321,6 +338,7 @@ void WINAPI PostQuitMessage(int exitCode) {
 
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
     Log("SwapBuffers(" + fake::Name(deviceContext) + ")");
+    state.counter += state.swapTicks;
     return TRUE;
 }
 
@@ -343,6 +361,68 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     int answer = state.messageBoxAnswers.front();
     state.messageBoxAnswers.pop_front();
     return answer;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    Log("GetSystemMetrics(" + std::to_string(index) + ")");
+    return index == SM_CXSCREEN ? state.screenWidth : index == SM_CYSCREEN ? state.screenHeight : 0;
+}
+
+namespace fake {
+namespace {
+
+BOOL WINAPI SwapIntervalExt(int interval) {
+    Log("wglSwapIntervalEXT(" + std::to_string(interval) + ")");
+    return state.swapInterval;
+}
+
+} // namespace
+} // namespace fake
+
+PROC WINAPI wglGetProcAddress(LPCSTR name) {
+    Log("wglGetProcAddress(" + fake::Quoted(name) + ")");
+    if (!state.swapIntervalOffered || std::string(name) != "wglSwapIntervalEXT") {
+        return nullptr;
+    }
+    return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&fake::SwapIntervalExt));
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    count->QuadPart = state.counter;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    frequency->QuadPart = state.counterFrequency;
+    return TRUE;
+}
+
+HANDLE WINAPI CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags,
+                                     DWORD access) {
+    Log("CreateWaitableTimerExA(" + fake::Name(attributes) + ", " + fake::Quoted(name) + ", " +
+        fake::Hex(flags) + ", " + fake::Hex(access) + ")");
+    return flags == CREATE_WAITABLE_TIMER_HIGH_RESOLUTION ? state.createFineTimer
+                                                          : state.createTimer;
+}
+
+BOOL WINAPI SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period,
+                             PTIMERAPCROUTINE completion, void* argument, BOOL resume) {
+    Log("SetWaitableTimer(" + fake::Name(timer) + ", " + std::to_string(dueTime->QuadPart) + ", " +
+        std::to_string(period) + ", " + (completion ? "routine" : "null") + ", " +
+        fake::Name(argument) + ", " + std::to_string(resume) + ")");
+    // Relative due times only, in 100-ns units; rounded up to whole counter ticks.
+    const LONGLONG units = -dueTime->QuadPart;
+    state.timerDue = state.counter + (units * state.counterFrequency + 9999999) / 10000000;
+    return TRUE;
+}
+
+DWORD WINAPI WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable) {
+    Log("WaitForSingleObjectEx(" + fake::Name(object) + ", " + fake::Hex(milliseconds) + ", " +
+        std::to_string(alertable) + ")");
+    if (state.timerDue > state.counter) {
+        state.counter = state.timerDue;
+    }
+    return WAIT_OBJECT_0;
 }
 
 #ifdef _WIN32
@@ -385,4 +465,14 @@ FAKE_IMPORT(SwapBuffers, 4)
 FAKE_IMPORT(ReleaseDC, 8)
 FAKE_IMPORT(DestroyWindow, 4)
 FAKE_IMPORT(MessageBoxA, 16)
+FAKE_IMPORT(GetSystemMetrics, 4)
+FAKE_IMPORT(wglGetProcAddress, 4)
+// Of the kernel's calls, the shell waits with WaitForSingleObjectEx, which
+// the test program's own code (GoogleTest waits with WaitForSingleObject)
+// never calls.
+FAKE_IMPORT(QueryPerformanceCounter, 4)
+FAKE_IMPORT(QueryPerformanceFrequency, 4)
+FAKE_IMPORT(CreateWaitableTimerExA, 16)
+FAKE_IMPORT(SetWaitableTimer, 24)
+FAKE_IMPORT(WaitForSingleObjectEx, 12)
 #endif

@@ -20,6 +20,7 @@ HCURSOR CursorHandle();
 HWND WindowHandle();
 HDC DeviceHandle();
 HGLRC ContextHandle();
+HANDLE TimerHandle(); // the log names it T
 
 // One message as the window system delivers it.
 struct Message {
@@ -60,6 +61,20 @@ struct State {
     std::deque<int> messageBoxAnswers; // IDOK once they run out
     bool initScene;
     std::deque<bool> drawScene; // true once they run out
+    int screenWidth;            // GetSystemMetrics
+    int screenHeight;
+    bool swapIntervalOffered; // whether wglGetProcAddress finds wglSwapIntervalEXT
+    BOOL swapInterval;        // what wglSwapIntervalEXT returns
+    HANDLE createTimer;       // CreateWaitableTimerExA without flags
+    HANDLE createFineTimer;   // CreateWaitableTimerExA with the high-resolution flag
+
+    // The performance counter: it stands still except where the script moves
+    // it. Every SwapBuffers moves it by swapTicks (the frame's cost), and a
+    // wait for the timer moves it to the timer's due time.
+    LONGLONG counterFrequency;
+    LONGLONG counter;
+    LONGLONG swapTicks;
+    LONGLONG timerDue; // the counter's value when the timer is due
 
     // The message queue. PostQuitMessage puts WM_QUIT before the next kEmpty,
     // as a quit message comes before the queue reports itself empty.

@@ -9,6 +9,13 @@
 // The build defines WIN32_LEAN_AND_MEAN and NOMINMAX for every Windows target.
 #include <windows.h>
 
+// Newer than some system headers: a timer that keeps to the 100-ns units it is
+// given instead of the system tick (Windows 10 1803 and later refuse no flag
+// they know, older ones refuse this one, and the shell then makes a plain one).
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
 #else // our own layer
 
 #include <cstddef>
@@ -29,6 +36,8 @@ typedef std::intptr_t LRESULT;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 typedef WORD ATOM;
+typedef std::int64_t LONGLONG;
+typedef void* HANDLE;
 
 // Handles are pointers to records that only the layer knows.
 typedef struct HWND__* HWND;
@@ -42,6 +51,20 @@ typedef struct HDC__* HDC;
 typedef struct HGLRC__* HGLRC;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+// What wglGetProcAddress returns: to be cast to the function's own type.
+typedef std::intptr_t(WINAPI* PROC)();
+// A timer's completion routine (the layer never calls one).
+typedef void(CALLBACK* PTIMERAPCROUTINE)(void* argument, DWORD timerLow, DWORD timerHigh);
+typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+// A 64-bit count (the performance counter, a timer's due time).
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
 
 #ifndef TRUE
 #define TRUE 1
@@ -268,6 +291,16 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define IDYES 6
 #define IDNO 7
 
+// System metrics, waits and timers.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED 0xFFFFFFFF
+#define TIMER_ALL_ACCESS 0x001F0003
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+
 // Other values.
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
@@ -305,5 +338,23 @@ int ReleaseDC(HWND window, HDC deviceContext);
 BOOL DestroyWindow(HWND window);
 // Modal; returns the button pressed (IDOK, IDYES, IDNO) or 0 when no box could be shown.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// SM_CXSCREEN, SM_CYSCREEN: the size of the primary screen in its present mode.
+int GetSystemMetrics(int index);
+// A GL extension function of the current context by name ("wglSwapIntervalEXT"
+// among them), or null when the driver has none of that name.
+PROC wglGetProcAddress(LPCSTR name);
+// A monotonic counter of QueryPerformanceFrequency ticks a second.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// An unnamed auto-reset timer; null on failure.
+HANDLE CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags,
+                              DWORD access);
+// Due time in 100-ns units: negative from now, positive an absolute system
+// time (since 1601, UTC). No period and no completion routine.
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period,
+                      PTIMERAPCROUTINE completion, void* argument, BOOL resume);
+// Sleeps until the timer is due (WAIT_OBJECT_0) or the milliseconds pass
+// (WAIT_TIMEOUT); INFINITE waits for the timer alone.
+DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable);
 
 #endif

@@ -194,3 +194,27 @@ BOOL SwapBuffers(HDC deviceContext) {
     SDL_GL_SwapWindow(dc->window->sdlWindow);
     return TRUE;
 }
+
+namespace {
+
+// wglSwapIntervalEXT of the current context: 1 waits for the vertical retrace
+// on every swap, 0 never. False where the driver cannot do what is asked.
+BOOL SwapIntervalExt(int interval) {
+    if (SDL_GL_GetCurrentContext() == nullptr) {
+        return FALSE;
+    }
+    return SDL_GL_SetSwapInterval(interval) == 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+PROC wglGetProcAddress(LPCSTR name) {
+    if (name == nullptr || SDL_GL_GetCurrentContext() == nullptr) {
+        return nullptr;
+    }
+    if (SDL_strcmp(name, "wglSwapIntervalEXT") == 0) {
+        // The function's own type is not PROC's: the caller casts it back.
+        return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&SwapIntervalExt));
+    }
+    return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name));
+}

@@ -129,8 +129,10 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
 //   window.cpp -> gl.cpp -> display.cpp -> session.cpp -> messages.cpp
-//   -> window_table.cpp, with cursor.cpp, display_lost.cpp, box_wait.cpp,
-//   keys.cpp, fullscreen_answer.cpp and the guardian beneath whoever uses them.
+//   -> window_table.cpp, with cursor.cpp, display_lost.cpp, display_open.cpp,
+//   box_wait.cpp, keys.cpp, fullscreen_answer.cpp and the guardian beneath
+//   whoever uses them; screen_metrics.cpp calls session.cpp, and clock.cpp
+//   calls none of them.
 // Only the window procedures call back up (into DefWindowProcA, DestroyWindow).
 
 // window_table.cpp: the live window record behind a handle or SDL window, or null.
@@ -166,6 +168,12 @@ void LayerEndBoxWait();
 void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
+
+// display_open.cpp: before and after SDL's video starts, without an X or
+// Wayland display to show on, one line on stderr and the process ends with
+// exit code 1.
+void LayerRequireDisplay();
+void LayerCheckVideoDriver();
 
 // session.cpp: starts SDL's video once (with the exit guarantees); false when
 // it cannot.

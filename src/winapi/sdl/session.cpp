@@ -32,9 +32,11 @@ bool LayerStartVideo() {
     // procedure refuses it.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    LayerRequireDisplay();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
+    LayerCheckVideoDriver();
     const char* driver = SDL_GetCurrentVideoDriver();
     layer.onX11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
     LayerWatchDisplay();

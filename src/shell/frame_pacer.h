@@ -1,0 +1,40 @@
+// Spacing the frames out when the user asks: by the display's vertical retrace
+// (--vsync) and by the clock (--fps N). Pacing only makes the loop wait; it
+// never skips or adds a frame, so a paced show draws the same frames in the
+// same order as an unpaced one. Without either option nothing here calls the
+// window system or waits.
+#pragma once
+
+#include "show_options.h"
+#include "win_api.h"
+
+struct FramePacerState {
+    // True while the clock paces the idle passes.
+    bool pacing;
+    LONGLONG ticksPerSecond; // of the performance counter
+    int framesPerSecond;
+    // The ticks run from `secondStart`: tick k of the second is due at
+    // secondStart + k * ticksPerSecond / framesPerSecond, worked out afresh
+    // every time, so that rounding never adds up.
+    LONGLONG secondStart;
+    int tick;
+    HANDLE timer;
+};
+
+extern FramePacerState framePacer;
+
+// Called once the window's GL context is current. With options.vsync asks the
+// driver to let every swap wait for the retrace (one line on stderr where it
+// cannot); with options.framesPerSecond starts the clock, whose first tick is
+// one period from now.
+void StartFramePacing(const ShowOptions& options);
+
+// Called at the end of every idle pass that does not end the run: sleeps until
+// the next tick. Returns at once when the clock does not pace or the tick has
+// passed; a show more than kPacingSlackSeconds behind its ticks starts them
+// afresh from now instead of hurrying to catch up.
+void WaitForNextFrame();
+
+// How far behind its ticks the show may fall and still catch up (by not
+// waiting) before the ticks start afresh.
+constexpr double kPacingSlackSeconds = 0.25;
