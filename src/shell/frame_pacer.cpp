@@ -93,7 +93,7 @@ void WaitForNextFrame() {
     const LONGLONG due = DueAt(framePacer.secondStart, framePacer.tick);
     const LONGLONG now = Now();
     const LONGLONG slack =
-        static_cast<LONGLONG>(kPacingSlackSeconds * static_cast<double>(framePacer.ticksPerSecond));
+        kPacingSlackPeriods * framePacer.ticksPerSecond / framePacer.framesPerSecond;
     if (now - due > slack) {
         // Far behind (the machine stalled, or a frame took very long): the
         // next tick is one period from now.

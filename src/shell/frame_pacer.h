@@ -31,10 +31,11 @@ void StartFramePacing(const ShowOptions& options);
 
 // Called at the end of every idle pass that does not end the run: sleeps until
 // the next tick. Returns at once when the clock does not pace or the tick has
-// passed; a show more than kPacingSlackSeconds behind its ticks starts them
-// afresh from now instead of hurrying to catch up.
+// passed; a show more than kPacingSlackPeriods behind its ticks starts them
+// afresh from now instead of hurrying through the frames it missed.
 void WaitForNextFrame();
 
-// How far behind its ticks the show may fall and still catch up (by not
-// waiting) before the ticks start afresh.
-constexpr double kPacingSlackSeconds = 0.25;
+// How many periods behind its ticks the show may fall and still catch up (by
+// not waiting) before the ticks start afresh: a late wake-up or a slow frame
+// costs no frame, a stall does not end in a burst of them.
+constexpr int kPacingSlackPeriods = 2;

@@ -136,7 +136,7 @@ void Reset() {
     state.createFineTimer = TimerHandle();
     state.counterFrequency = 10000000; // as on most Windows machines
     state.counter = 1000000000;        // anywhere: only differences count
-    state.swapTicks = 0;
+    state.steadyFrameTicks = 0;
     state.timerDue = 0;
     state.windowProc = nullptr;
     std::memset(&state.windowClass, 0, sizeof(state.windowClass));
@@ -338,7 +338,12 @@ void WINAPI PostQuitMessage(int exitCode) {
 
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
     Log("SwapBuffers(" + fake::Name(deviceContext) + ")");
-    state.counter += state.swapTicks;
+    if (state.frameTicks.empty()) {
+        state.counter += state.steadyFrameTicks;
+    } else {
+        state.counter += state.frameTicks.front();
+        state.frameTicks.pop_front();
+    }
     return TRUE;
 }
 

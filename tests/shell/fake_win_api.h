@@ -69,11 +69,13 @@ struct State {
     HANDLE createFineTimer;   // CreateWaitableTimerExA with the high-resolution flag
 
     // The performance counter: it stands still except where the script moves
-    // it. Every SwapBuffers moves it by swapTicks (the frame's cost), and a
-    // wait for the timer moves it to the timer's due time.
+    // it. Each SwapBuffers moves it by the next of frameTicks (the frame's
+    // cost; by steadyFrameTicks once they run out), and a wait for the timer
+    // moves it on to the timer's due time.
     LONGLONG counterFrequency;
     LONGLONG counter;
-    LONGLONG swapTicks;
+    std::deque<LONGLONG> frameTicks;
+    LONGLONG steadyFrameTicks;
     LONGLONG timerDue; // the counter's value when the timer is due
 
     // The message queue. PostQuitMessage puts WM_QUIT before the next kEmpty,

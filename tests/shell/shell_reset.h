@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fake_win_api.h"
+#include "frame_pacer.h"
+#include "frame_rate_report.h"
 #include "main_loop.h"
 #include "render_window.h"
 #include "scene.h"
@@ -20,6 +22,8 @@ inline void ResetShellState() {
     renderWindow = {};
     renderWindow.isFullscreen = kStoredTrue; // as the main loop sets it before creation
     sceneControls = kStartingControls;
+    framePacer = {};
+    frameRateReport = {};
 }
 
 // Every test of the shell starts from the fresh state.

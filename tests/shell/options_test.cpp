@@ -1,0 +1,313 @@
+// The show's options against the fake layer: --window and --desktop switch no
+// mode and ask nothing, --fps sleeps to steady ticks without changing a frame,
+// --vsync asks the driver (and says so where it cannot), --show-fps prints the
+// frame rate of the drawn frames.
+#include "shell_reset.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fake::Empty;
+using fake::Posted;
+using fake::Sent;
+using Log = std::vector<std::string>;
+
+// Ticks of the fake's 10 MHz counter.
+constexpr LONGLONG kSecond = 10000000;
+constexpr LONGLONG kMillisecond = kSecond / 1000;
+
+int RunProgram() {
+    static char commandLine[] = "";
+    return RunMainLoop(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+}
+
+// The queue of a run of `passes` idle passes, ended by the quit message.
+std::deque<fake::QueueEntry> IdlePasses(int passes) {
+    std::deque<fake::QueueEntry> queue(static_cast<std::size_t>(passes), Empty());
+    queue.push_back(Posted(WM_QUIT));
+    return queue;
+}
+
+bool IsTimerCall(const std::string& entry) {
+    return entry.rfind("CreateWaitableTimerExA", 0) == 0 ||
+           entry.rfind("SetWaitableTimer", 0) == 0 || entry.rfind("WaitForSingleObjectEx", 0) == 0;
+}
+
+// The due time of every wait in the log, or "none" for an idle pass that
+// presented and went on without one.
+std::vector<std::string> Waits() {
+    std::vector<std::string> waits;
+    bool waited = true;
+    for (const std::string& entry : fake::state.log) {
+        if (entry == "SwapBuffers(DC)") {
+            if (!waited) {
+                waits.push_back("none");
+            }
+            waited = false;
+        } else if (entry.rfind("SetWaitableTimer(T, ", 0) == 0) {
+            waits.push_back(entry.substr(20, entry.find(',', 20) - 20));
+            waited = true;
+        }
+    }
+    if (!waited) {
+        waits.push_back("none");
+    }
+    return waits;
+}
+
+using OptionsTest = ShellTest;
+
+const Log kContext = {"GetDC(W)",
+                      "ChoosePixelFormat(DC)",
+                      "SetPixelFormat(DC, 7)",
+                      "wglCreateContext(DC)",
+                      "wglMakeCurrent(DC, RC)",
+                      "ShowWindow(W, 5)",
+                      "SetForegroundWindow(W)",
+                      "SetFocus(W)"};
+const Log kRelease = {"wglMakeCurrent(DC, null)", "wglDeleteContext(RC)", "ReleaseDC(W, DC)",
+                      "DestroyWindow(W)"};
+
+TEST_F(OptionsTest, WindowOpensWindowedAtOnceWithoutTouchingTheModeOrTheCursor) {
+    mainLoop.options.window = true;
+    fake::state.changeDisplaySettings = DISP_CHANGE_BADMODE; // no question either way
+    fake::state.queue = {Posted(WM_QUIT)};
+
+    RunProgram();
+
+    const Log expected =
+        Log{"CreateWindowExA(0x40100, \"OpenGl\", \"Tembrolis Ombrel2001\", 0x6cf0000, 0, 0, 640, "
+            "480)"} +
+        kContext + Log{"ResizeScene(640, 480)", "InitScene", "PeekMessageA"} + kRelease;
+    EXPECT_EQ(fake::LogFrom("CreateWindowExA"), expected);
+    EXPECT_EQ(fake::LogFrom("ChangeDisplaySettingsA"), Log{});
+    EXPECT_EQ(renderWindow.isFullscreen, kStoredFalse);
+}
+
+TEST_F(OptionsTest, DesktopCoversTheScreenAtItsModeWithTheCursorHiddenUntilTheEnd) {
+    mainLoop.options.desktop = true;
+    fake::state.screenWidth = 1366;
+    fake::state.screenHeight = 768;
+    fake::state.queue = {Posted(WM_QUIT)};
+
+    RunProgram();
+
+    const Log expected =
+        Log{"GetSystemMetrics(0)", "GetSystemMetrics(1)", "ShowCursor(0)",
+            "CreateWindowExA(0x40000, \"OpenGl\", \"Tembrolis Ombrel2001\", 0x86000000, 0, 0, "
+            "1366, 768)"} +
+        kContext + Log{"ResizeScene(1366, 768)", "InitScene", "PeekMessageA", "ShowCursor(1)"} +
+        kRelease;
+    EXPECT_EQ(fake::LogFrom("GetSystemMetrics"), expected);
+    EXPECT_EQ(fake::LogFrom("ChangeDisplaySettingsA"), Log{});
+    EXPECT_EQ(fake::LogFrom("MessageBoxA"), Log{});
+}
+
+TEST_F(OptionsTest, DesktopFailingAfterTheWindowShowsTheCursorBeforeItsBox) {
+    mainLoop.options.desktop = true;
+    fake::state.getDC = nullptr;
+
+    RunProgram();
+
+    EXPECT_EQ(fake::LogFrom("GetDC"),
+              (Log{"GetDC(W)", "ShowCursor(1)", "DestroyWindow(W)",
+                   "MessageBoxA(null, \"Cant't create a GL device context.\", \"Error\", 0x30)"}));
+}
+
+TEST_F(OptionsTest, PacingOnlyAddsWaitsAtTheEndOfIdlePassesThatGoOn) {
+    // The same script of keys, minimising and Esc, unpaced and paced.
+    const WPARAM minimised = MAKEWPARAM(WA_INACTIVE, TRUE);
+    const std::deque<fake::QueueEntry> script = {Empty(),
+                                                 Posted(WM_KEYDOWN, VK_UP),
+                                                 Empty(),
+                                                 Posted(WM_KEYDOWN, VK_SPACE),
+                                                 Empty(),
+                                                 Posted(WM_KEYUP, VK_UP),
+                                                 Sent(WM_ACTIVATE, minimised),
+                                                 Empty(),
+                                                 Empty(),
+                                                 Sent(WM_ACTIVATE, WA_ACTIVE),
+                                                 Empty(),
+                                                 Posted(WM_KEYDOWN, VK_ESCAPE),
+                                                 Empty()};
+    fake::state.queue = script;
+    RunProgram();
+    const Log unpaced = fake::state.log;
+    const SceneControls unpacedControls = sceneControls;
+
+    ResetShellState();
+    mainLoop.options.framesPerSecond = 50;
+    fake::state.steadyFrameTicks = 5 * kMillisecond;
+    fake::state.queue = script;
+    RunProgram();
+
+    Log paced;
+    for (const std::string& entry : fake::state.log) {
+        if (!IsTimerCall(entry)) {
+            paced.push_back(entry);
+        }
+    }
+    EXPECT_EQ(paced, unpaced) << "pacing changed a call other than its own";
+    EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(unpacedControls.spinSpeedX));
+    EXPECT_EQ(sceneControls.showFountain, unpacedControls.showFountain);
+    // One wait after each of the six idle passes that went on, none after
+    // the one that ended the run; every one to the tick 20 ms after the last.
+    Log expectedTimerCalls = {"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)"};
+    for (int pass = 0; pass < 6; ++pass) {
+        expectedTimerCalls.push_back("SetWaitableTimer(T, -150000, 0, null, null, 0)");
+        expectedTimerCalls.push_back("WaitForSingleObjectEx(T, 0xffffffff, 0)");
+    }
+    Log timerCalls;
+    for (const std::string& entry : fake::state.log) {
+        if (IsTimerCall(entry)) {
+            timerCalls.push_back(entry);
+        }
+    }
+    EXPECT_EQ(timerCalls, expectedTimerCalls);
+    EXPECT_EQ(fake::LogFrom("CreateWaitableTimerExA").at(0), expectedTimerCalls.at(0));
+    EXPECT_EQ(fake::LogFrom("InitScene").at(1), expectedTimerCalls.at(0))
+        << "the clock starts once the scene is set up";
+}
+
+struct PacingCase {
+    const char* name;
+    int framesPerSecond;
+    std::deque<LONGLONG> frameTicks; // what each frame costs
+    std::vector<std::string> waits;  // due times in 100 ns, or "none"
+};
+
+TEST_F(OptionsTest, TicksKeepToTheirTimesSoALateFrameIsMadeUpUnlessFarBehind) {
+    const std::vector<PacingCase> cases = {
+        {"steady",
+         50,
+         {5 * kMillisecond, 5 * kMillisecond, 5 * kMillisecond},
+         {"-150000", "-150000", "-150000"}},
+        // Late by 15 ms: the next frame at once, then back on the ticks.
+        {"late",
+         50,
+         {5 * kMillisecond, 35 * kMillisecond, 1 * kMillisecond, 0},
+         {"-150000", "none", "-40000", "-200000"}},
+        // Ticks of 1/60 s fall between counter ticks: each is rounded up
+        // from where it lies, not from the rounded one before.
+        {"uneven", 60, {0, 0, 0}, {"-166666", "-166667", "-166667"}},
+        // Two periods behind: the late frame's tick and the two missed come at
+        // once, and the next is on time.
+        {"two behind",
+         50,
+         {60 * kMillisecond, 0, 0, 0, 0},
+         {"none", "none", "none", "-200000", "-200000"}},
+        // More: the ticks start afresh from there.
+        {"stalled", 50, {61 * kMillisecond, 0, 0}, {"none", "-200000", "-200000"}},
+    };
+    for (const PacingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetShellState();
+        mainLoop.options.framesPerSecond = c.framesPerSecond;
+        fake::state.frameTicks = c.frameTicks;
+        fake::state.queue = IdlePasses(static_cast<int>(c.waits.size()));
+        RunProgram();
+        EXPECT_EQ(Waits(), c.waits);
+    }
+}
+
+TEST_F(OptionsTest, TicksDoNotDriftOverTime) {
+    // 600 frames at 60 a second are 10 s to the counter's tick, however the
+    // 1/60 s periods round.
+    mainLoop.options.framesPerSecond = 60;
+    fake::state.steadyFrameTicks = 3 * kMillisecond;
+    fake::state.queue = IdlePasses(600);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    RunProgram();
+    EXPECT_EQ(fake::state.counter - start.QuadPart, 10 * kSecond);
+}
+
+TEST_F(OptionsTest, WithoutAFineTimerAPlainOnePaces) {
+    mainLoop.options.framesPerSecond = 50;
+    fake::state.createFineTimer = nullptr;
+    fake::state.queue = IdlePasses(1);
+    RunProgram();
+    EXPECT_EQ(fake::LogFrom("CreateWaitableTimerExA"),
+              (Log{"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)",
+                   "CreateWaitableTimerExA(null, null, 0x0, 0x1f0003)", "PeekMessageA", "DrawScene",
+                   "SwapBuffers(DC)", "SetWaitableTimer(T, -200000, 0, null, null, 0)",
+                   "WaitForSingleObjectEx(T, 0xffffffff, 0)", "PeekMessageA",
+                   "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
+                  kRelease);
+}
+
+struct VsyncCase {
+    const char* name;
+    bool offered;
+    BOOL result;
+    Log calls;
+    const char* stderrText;
+};
+
+TEST_F(OptionsTest, VsyncAsksTheDriverOnceTheContextIsCurrentAndSaysWhereItCannot) {
+    const char* cannot = "tembrolis: this display's driver cannot wait for the vertical retrace; "
+                         "--vsync does not pace the frames\n";
+    const std::vector<VsyncCase> cases = {
+        {"granted",
+         true,
+         TRUE,
+         {"wglGetProcAddress(\"wglSwapIntervalEXT\")", "wglSwapIntervalEXT(1)"},
+         ""},
+        {"refused",
+         true,
+         FALSE,
+         {"wglGetProcAddress(\"wglSwapIntervalEXT\")", "wglSwapIntervalEXT(1)"},
+         cannot},
+        {"not offered", false, TRUE, {"wglGetProcAddress(\"wglSwapIntervalEXT\")"}, cannot},
+    };
+    for (const VsyncCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetShellState();
+        mainLoop.options.vsync = true;
+        fake::state.swapIntervalOffered = c.offered;
+        fake::state.swapInterval = c.result;
+        fake::state.queue = {Empty(), Posted(WM_QUIT)};
+        testing::internal::CaptureStderr();
+        RunProgram();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+        const Log loop = {"PeekMessageA",
+                          "DrawScene",
+                          "SwapBuffers(DC)",
+                          "PeekMessageA",
+                          "ChangeDisplaySettingsA(null, 0)",
+                          "ShowCursor(1)"};
+        EXPECT_EQ(fake::LogFrom("InitScene"), Log{"InitScene"} + c.calls + loop + kRelease);
+    }
+}
+
+TEST_F(OptionsTest, ShowFpsPrintsTheDrawnFramesOfEachFiveSeconds) {
+    // 100 frames a second; after 250 frames the window is minimised for 250
+    // passes, which draw nothing; then 600 more frames.
+    mainLoop.options.showFps = true;
+    fake::state.steadyFrameTicks = 10 * kMillisecond;
+    fake::state.queue.assign(250, Empty());
+    fake::state.queue.push_back(Sent(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, TRUE)));
+    fake::state.queue.insert(fake::state.queue.end(), 250, Empty());
+    fake::state.queue.push_back(Sent(WM_ACTIVATE, WA_ACTIVE));
+    fake::state.queue.insert(fake::state.queue.end(), 600, Empty());
+    fake::state.queue.push_back(Posted(WM_QUIT));
+    testing::internal::CaptureStdout();
+    RunProgram();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "250 frames in 5.0 seconds = 50.000 FPS\n"
+                                                      "500 frames in 5.0 seconds = 100.000 FPS\n");
+}
+
+TEST_F(OptionsTest, WithoutOptionsNothingIsPrinted) {
+    fake::state.steadyFrameTicks = 10 * kMillisecond;
+    fake::state.queue = IdlePasses(1000);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    RunProgram();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Waits(), std::vector<std::string>(1000, "none"));
+}
+
+} // namespace
