@@ -18,6 +18,7 @@ Like every user of the show driver, it runs with tools/ on PYTHONPATH
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import struct
@@ -46,6 +47,11 @@ SETTLE_FRAMES = 3
 # Frames after which the fountain has spread out: every particle has risen,
 # fallen back and started again at least once.
 RISEN_FRAMES = 500
+
+# The frames the grabber keeps to compare a paced run with an unpaced one:
+# every 50th, six of them.
+GRAB_EVERY = 50
+GRAB_FRAMES = 6
 
 # Colours of the fixture pictures that make probes exact: a flat particle, a
 # flat banner and a flat logo, each easy to tell apart on screen.
@@ -121,18 +127,24 @@ class Fixture:
     def probe(self, *arguments):
         return sd.x_tool(self.display, [self.args.probe] + list(arguments)).stdout.strip()
 
-    def start(self, frame_delay_us=0, binary=None, folder=None, read_gate=None, closed=()):
-        """Starts the show (by default the built one, in the case's folder)
-        with the frame pacer, which counts its frames and passes and, given a
-        delay, sleeps that long in every frame. Given a gate file, its picture
-        reads wait until that file exists (read_gate.cpp); given standard
-        descriptors, it starts with them closed."""
+    def start(self, frame_delay_us=0, binary=None, folder=None, read_gate=None, closed=(),
+              arguments=(), grab_dir=None):
+        """Starts the show (by default the built one, in the case's folder, with
+        the command-line arguments given) with the frame pacer, which counts its
+        frames and passes and, given a delay, sleeps that long in every frame.
+        Given a gate file, its picture reads wait until that file exists
+        (read_gate.cpp); given standard descriptors, it starts with them closed;
+        with grab_dir the frame grabber keeps every GRAB_EVERY-th frame there."""
         env = {"LD_PRELOAD": self.args.pacer, "E2E_FRAME_COUNT_FILE": self.counter_path,
                "E2E_HEAP_LOG_FILE": self.heap_log_path,
                "E2E_FRAME_DELAY_US": str(frame_delay_us)}
         if read_gate:
-            env.update(LD_PRELOAD="%s:%s" % (self.args.pacer, self.args.read_gate),
+            env.update(LD_PRELOAD="%s:%s" % (env["LD_PRELOAD"], self.args.read_gate),
                        E2E_READ_GATE_FILE=read_gate)
+        if grab_dir:
+            env.update(LD_PRELOAD="%s:%s" % (env["LD_PRELOAD"], self.args.grabber),
+                       TEMBROLIS_GRAB_DIR=grab_dir, TEMBROLIS_GRAB_EVERY=str(GRAB_EVERY),
+                       TEMBROLIS_GRAB_LIMIT=str(GRAB_FRAMES))
         for path in (self.counter_path, self.heap_log_path):
             if os.path.exists(path):
                 os.remove(path)
@@ -142,7 +154,7 @@ class Fixture:
                                                closed)
         else:
             self.show = sd.start_show(binary or self.args.binary, folder or self.workdir,
-                                      self.display, env)
+                                      self.display, env, arguments=arguments)
         self.processes.append(self.show)
         return self.show
 
@@ -1331,6 +1343,209 @@ def question_signal_case(signum, expected_code):
     return case
 
 
+# ------------------------------------------------------------ options
+#
+# The options change how the show opens and paces itself, nothing else.
+
+
+def expect_no_question(fx):
+    check(QUESTION_CAPTION not in sd.window_captions(fx.display),
+          "the fullscreen question came although an option asks for none")
+
+
+def expect_quiet(fx, allowed_err=b""):
+    out, err = fx.show.communicate(timeout=sd.PATIENCE_S)
+    check(not out and err == allowed_err, "the show printed %r on stdout and %r on stderr"
+          % (out[:300], err[:300]))
+
+
+def case_option_window(fx):
+    """--window on a screen without 640 x 480: no question, at once a window of
+    640 x 480 outer size (frame included) with the banner in it; the cursor is
+    left shown; Esc ends the show with 0 and the mode as it was."""
+    write_flat_pictures(fx)
+    fx.screen(1024, 768, 24, window_manager=True)
+    fx.start(arguments=["--window"])
+    window = fx.window()
+    expect_no_question(fx)
+    outer = tuple(int(v) for v in fx.probe("frame", window).split())
+    check(outer[2:] == (640, 480), "the window's outer size is %dx%d, not 640x480" % outer[2:])
+    sd.focus(fx.display, window)
+    cursor = fx.probe("cursor")
+    check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
+    x, y, width, height = sd.window_geometry(fx.display, window)
+    image = fx.settled_shot("window")
+    check(sd.colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
+          "the banner is not in the window")
+    expect_no_question(fx)
+    fx.quit_with_escape(window)
+    expect_quiet(fx)
+
+
+def case_option_desktop(fx):
+    """--desktop on a 1024 x 768 screen without 640 x 480: no question and no
+    mode change; a borderless window covers the whole screen with the cursor
+    hidden, and the picture fills it: the banner is centred at the screen's
+    own scale. Esc ends the show with 0."""
+    write_flat_pictures(fx)
+    width, height = 1024, 768
+    fx.screen(width, height)
+    fx.start(arguments=["--desktop"])
+    window = fx.window()
+    expect_no_question(fx)
+    check(sd.window_geometry(fx.display, window) == (0, 0, width, height),
+          "the window is at %s, not over the whole screen" % (sd.window_geometry(fx.display,
+                                                                                 window),))
+    fx.expect_mode_unchanged()
+    sd.focus(fx.display, window)
+    cursor = fx.probe("cursor")
+    check(cursor.startswith("hidden"), "the cursor is %s over the desktop window" % cursor)
+    left, right = banner_span(fx.settled_shot("desktop"))
+    expected = 20 * height / UNITS_PER_HEIGHT
+    check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
+          "the banner spans %d pixels, not %.0f: the picture does not fill the screen"
+          % (right - left + 1, expected))
+    centre = (left + right + 1) / 2
+    check(abs(centre - width / 2) <= 3, "the banner is centred at %.1f, not %.1f"
+          % (centre, width / 2))
+    fx.quit_with_escape(window)
+    expect_quiet(fx)
+
+
+def desktop_option_case(option):
+    def case(fx):
+        write_flat_pictures(fx)
+        fx.real_screen(DESKTOP_CONFIG)
+        desktop = fx.mode_before
+        check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
+        fx.start(arguments=[option])
+        window = fx.window()
+        fx.draw(20)
+        expect_no_question(fx)
+        check(fx.screen_mode() == desktop, "the screen runs %s while the show runs with %s"
+              % (fx.screen_mode(), option))
+        fx.quit_with_escape(window)
+        fx.expect_nothing_left("after Esc")
+        check(fx.screen_mode() == desktop, "the screen runs %s after the show" % fx.screen_mode())
+    case.__doc__ = ("%s on a real desktop that offers 640 x 480: the mode stays the desktop's "
+                    "while the show runs and after it ends with Esc." % option)
+    return case
+
+
+# Frames over which --fps is timed, after a few to settle in: about 6 s at 50
+# frames a second, more than one line of --show-fps.
+PACED_FRAMES = 300
+PACED_RATE = 50
+# Pacing never makes a show faster than asked; a loaded machine may make it
+# slower, though not by more than this.
+PACED_RATE_RANGE = (0.94 * PACED_RATE, 1.02 * PACED_RATE)
+FPS_LINE = r"^(\d+) frames in (\d+\.\d) seconds = (\d+\.\d{3}) FPS$"
+
+
+def grabbed_frames(folder):
+    names = sorted(n for n in os.listdir(folder) if n.endswith(".ppm"))
+    frames = []
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as frame:
+            frames.append(frame.read())
+    return frames
+
+
+def grab_run(fx, arguments, folder):
+    """Runs the show until the grabber has kept its frames; ends it with Esc.
+    Returns the frames, the rate of PACED_FRAMES frames and the show's stdout."""
+    os.makedirs(folder)
+    fx.start(arguments=arguments, grab_dir=folder)
+    window = fx.window()
+    first = fx.frames()
+    started = time.monotonic()
+    fx.wait_frames(first + PACED_FRAMES)
+    rate = (fx.frames() - first) / (time.monotonic() - started)
+    sd.wait_until("the grabber keeping %d frames" % GRAB_FRAMES,
+                  lambda: len(grabbed_frames(folder)) >= GRAB_FRAMES)
+    fx.quit_with_escape(window)
+    out, err = fx.show.communicate(timeout=sd.PATIENCE_S)
+    check(not err, "the show wrote %r on stderr" % err[:300])
+    return grabbed_frames(folder), rate, out.decode(errors="replace")
+
+
+def case_option_fps(fx):
+    """--fps 50 --show-fps: over 300 frames the show's own count keeps to 50
+    frames a second (never faster; a loaded machine may slow it a little), its
+    stdout gets lines of the frame rate, and the frames it draws (every 50th
+    of the first 300, kept by the grabber) are the same, byte for byte, as
+    those of the same show unpaced."""
+    copy_default_pictures(fx.args, fx.workdir)
+    fx.screen(640, 480)
+    unpaced, unpaced_rate, unpaced_out = grab_run(fx, [], os.path.join(fx.workdir, "unpaced"))
+    check(not unpaced_out, "the unpaced show printed %r" % unpaced_out[:300])
+    paced, rate, out = grab_run(fx, ["--fps", str(PACED_RATE), "--show-fps"],
+                                os.path.join(fx.workdir, "paced"))
+    lines = out.splitlines()
+    print("%d frames: %.2f frames a second paced, %.1f unpaced; --show-fps printed %r"
+          % (PACED_FRAMES, rate, unpaced_rate, lines))
+    low, high = PACED_RATE_RANGE
+    check(low <= rate <= high, "--fps %d gave %.2f frames a second (%.1f to %.1f expected)"
+          % (PACED_RATE, rate, low, high))
+    check(unpaced_rate > high, "the unpaced show drew only %.1f frames a second: nothing to "
+          "tell pacing by" % unpaced_rate)
+    check(len(paced) == len(unpaced) == GRAB_FRAMES, "the grabber kept %d and %d frames"
+          % (len(paced), len(unpaced)))
+    for number, (a, b) in enumerate(zip(unpaced, paced)):
+        check(a == b, "frame %d differs between the paced and the unpaced show"
+              % ((number + 1) * GRAB_EVERY))
+    check(lines, "--show-fps printed nothing in %d paced frames" % PACED_FRAMES)
+    for line in lines:
+        match = re.match(FPS_LINE, line)
+        check(match, "--show-fps printed %r" % line)
+        frames, seconds, fps = int(match.group(1)), float(match.group(2)), float(match.group(3))
+        check(seconds >= 5.0 and abs(frames / float(match.group(2)) - fps) < 0.02 * fps + 0.01
+              and fps <= high, "--show-fps printed %r" % line)
+
+
+def case_option_vsync(fx):
+    """--vsync where the display cannot wait for the retrace (Xvfb): one line on
+    stderr says so, and the show runs as without it; Esc ends it with 0."""
+    write_flat_pictures(fx)
+    fx.screen(640, 480)
+    fx.start(arguments=["--vsync"])
+    window = fx.window()
+    fx.draw(50)
+    fx.quit_with_escape(window)
+    out, err = fx.show.communicate(timeout=sd.PATIENCE_S)
+    lines = err.decode(errors="replace").splitlines()
+    check(not out and len(lines) == 1 and "vertical retrace" in lines[0],
+          "the show printed %r on stdout and %r on stderr" % (out[:300], lines[:5]))
+
+
+def case_no_display(fx):
+    """No display at all, and DISPLAY naming one nobody serves: one line on
+    stderr that says which, exit code 1, and nothing else on stdout or stderr
+    (no library's lines, no box texts)."""
+    write_flat_pictures(fx)
+    number, lock = sd.reserve_display_number()
+    fx.leftovers.append(lock)
+    cases = [
+        ({}, "tembrolis: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)\n"),
+        ({"DISPLAY": ":%d" % number}, "tembrolis: cannot open display :%d\n" % number),
+    ]
+    for extra, line in cases:
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER"):
+            env.pop(name, None)
+        env.update(extra)
+        for arguments in ([], ["--window"]):
+            result = subprocess.run([fx.args.binary] + arguments, cwd=fx.workdir, env=env,
+                                    stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=sd.PATIENCE_S)
+            what = "%s %s" % (extra or "no display", " ".join(arguments))
+            check(result.returncode == 1, "%s: exit code %d, expected 1" % (what,
+                                                                             result.returncode))
+            check(result.stdout == b"" and result.stderr.decode(errors="replace") == line,
+                  "%s: the show printed %r on stdout and %r on stderr, expected %r"
+                  % (what, result.stdout[:300], result.stderr[:300], line))
+
+
 CASES = {
     "start": case_start,
     "fullscreen": case_fullscreen,
@@ -1379,6 +1594,13 @@ CASES["desktop_missing_picture"] = case_desktop_missing_picture
 CASES["desktop_user_mode_kept"] = case_desktop_user_mode_kept
 CASES["desktop_question_yes"] = case_desktop_question_yes
 CASES["desktop_question_no"] = case_desktop_question_no
+CASES["option_window"] = case_option_window
+CASES["option_desktop"] = case_option_desktop
+CASES["desktop_option_window"] = desktop_option_case("--window")
+CASES["desktop_option_desktop"] = desktop_option_case("--desktop")
+CASES["option_fps"] = case_option_fps
+CASES["option_vsync"] = case_option_vsync
+CASES["no_display"] = case_no_display
 CASES["wayland_native"] = wayland_case(native=True)
 CASES["wayland_xwayland"] = wayland_case(native=False)
 for _picture in sd.PICTURES:
@@ -1398,6 +1620,7 @@ def main():
     parser.add_argument("--probe", help="the x_probe tool")
     parser.add_argument("--pacer", help="the frame pacer library")
     parser.add_argument("--read-gate", help="the library that holds the picture reads")
+    parser.add_argument("--grabber", help="the frame grabber library")
     parser.add_argument("--build-dir", help="the build folder, for the install case")
     parser.add_argument("--bmp-tool", help="our rgb_to_bmp, which writes the test pictures")
     parser.add_argument("--case")
@@ -1407,12 +1630,13 @@ def main():
     if args.list:
         print("\n".join(CASES))
         return 0
-    for option in ("binary", "pictures", "probe", "pacer", "read_gate", "build_dir", "case"):
+    for option in ("binary", "pictures", "probe", "pacer", "read_gate", "grabber", "build_dir",
+                   "case"):
         if getattr(args, option) is None:
             parser.error("--%s is required" % option.replace("_", "-"))
     if args.case not in CASES:
         parser.error("unknown case %r" % args.case)
-    for option in ("binary", "pictures", "probe", "pacer", "read_gate", "build_dir"):
+    for option in ("binary", "pictures", "probe", "pacer", "read_gate", "grabber", "build_dir"):
         setattr(args, option, os.path.abspath(getattr(args, option)))
     # llvmpipe starts a thread per core in every program; many cases run at once.
     os.environ.setdefault("LP_NUM_THREADS", "2")

@@ -17,10 +17,12 @@ CLOSE_CAPTION = "Error"
 CLOSE_TEXT = "Program Will Now Close."
 
 
-def start_show(binary, folder, display, extra_env=None, env=None):
-    """Starts the program in the given folder, in a process group of its own,
-    on the X display or else in the environment given."""
-    return subprocess.Popen([binary], cwd=folder, env=env or display_env(display, extra_env),
+def start_show(binary, folder, display, extra_env=None, env=None, arguments=()):
+    """Starts the program (with its command-line arguments) in the given
+    folder, in a process group of its own, on the X display or else in the
+    environment given."""
+    return subprocess.Popen([binary] + list(arguments), cwd=folder,
+                            env=env or display_env(display, extra_env),
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, start_new_session=True)
 
