@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The real program's command line: --help and --version print their text on
-stdout and end with 0 without a display or pictures; a text that cannot be
-written ends with 1; any other argument is ignored and the show starts.
+"""The real program's command line: --help and --version (and -h, -V) print
+their text on stdout and end with 0 without a display or pictures; a text that
+cannot be written ends with 1; an unknown option or a bad rate prints two lines
+on stderr and ends with 2 before any window; words not beginning with '-' are
+ignored and the show starts.
 
 Usage: program_arguments.py --binary PATH --pictures DIR --version X.Y
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
@@ -18,14 +20,17 @@ import tempfile
 import show_driver as sd
 
 # What a user must learn from --help.
-HELP_MENTIONS = ("Usage: tembrolis", "--help", "--version", "Space", "keypad +", "Up / Down",
+HELP_MENTIONS = ("Usage: tembrolis", "-h, --help", "-V, --version", "--window", "--desktop",
+                 "--fps N", "--vsync", "--show-fps", "Space", "keypad +", "Up / Down",
                  "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
-                 "current folder", "Exit codes: 0", "1 when a picture cannot be loaded")
+                 "current folder", "Exit codes: 0", "1 when a picture cannot be loaded",
+                 "2 for an unknown option")
 # What --version prints after its first line "tembrolis X.Y", in the GNU form.
 VERSION_NOTICE = ("Copyright (c) 2026 the tembrolis developers\n"
                   "License MIT: the Expat licence <https://spdx.org/licenses/MIT.html>.\n"
                   "This is free software: you are free to change and redistribute it.\n"
                   "There is NO WARRANTY, to the extent permitted by law.\n")
+TRY_HELP = "Try 'tembrolis --help'.\n"
 
 
 def without_display():
@@ -48,8 +53,10 @@ def check_texts(binary, version, folder):
     version_text = "tembrolis %s\n%s" % (version, VERSION_NOTICE)
     cases = [
         (["--help"], None),
-        (["--ignored", "--help", "--version"], None),
+        (["-h"], None),
+        (["ignored", "--window", "--help", "--windw"], None),
         (["--version"], version_text),
+        (["-V"], version_text),
         (["picture.bmp", "--version", "--help"], version_text),
     ]
     for arguments, expected in cases:
@@ -67,6 +74,21 @@ def check_texts(binary, version, folder):
             missing = [mention for mention in HELP_MENTIONS if mention not in words]
             if missing:
                 failures.append("%s does not mention %s" % (name, ", ".join(missing)))
+    mistakes = [
+        (["--windw"], "tembrolis: unknown option '--windw'\n"),
+        (["picture.bmp", "--fps"], "tembrolis: option '--fps' needs a number of frames a "
+         "second\n"),
+        (["--fps", "0", "--help"], "tembrolis: invalid frames a second for --fps: '0' (a whole "
+         "number from 1 to 1000)\n"),
+    ]
+    for arguments, line in mistakes:
+        result = run_text(binary, folder, arguments)
+        name = " ".join(arguments)
+        if result.returncode != 2:
+            failures.append("%s ended with %d, expected 2" % (name, result.returncode))
+        if result.stdout or result.stderr.decode(errors="replace") != line + TRY_HELP:
+            failures.append("%s printed %r on stdout and %r on stderr, expected %r"
+                            % (name, result.stdout, result.stderr, line + TRY_HELP))
     with open("/dev/full", "wb") as full:
         result = run_text(binary, folder, ["--help"], stdout=full)
     if result.returncode != 1:
@@ -76,14 +98,15 @@ def check_texts(binary, version, folder):
 
 
 def check_ignored_arguments(binary, pictures, folder):
-    """Unknown arguments start the show as none would; Esc ends it with 0."""
+    """Words not beginning with '-' start the show as none would; Esc ends it
+    with 0."""
     for name in sd.PICTURES:
         shutil.copy(os.path.join(pictures, name), folder)
     xvfb = sd.start_xvfb(640, 480)
     display = xvfb.display
     show = None
     try:
-        show = subprocess.Popen([binary, "--fullscreen", "-h", "/?", "zil3.bmp"], cwd=folder,
+        show = subprocess.Popen([binary, "fullscreen", "help", "/?", "zil3.bmp"], cwd=folder,
                                 env=sd.display_env(display), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
@@ -93,10 +116,10 @@ def check_ignored_arguments(binary, pictures, folder):
         code = sd.wait_exit(show)
         out = show.stdout.read()
         if code != 0:
-            return ["with unknown arguments, Esc ended the show with %s: %s"
+            return ["with ignored words, Esc ended the show with %s: %s"
                     % (code, show.stderr.read().decode(errors="replace")[-2000:])]
         if out:
-            return ["with unknown arguments, the show printed %r" % out]
+            return ["with ignored words, the show printed %r" % out]
         return []
     finally:
         sd.stop_process(show)
@@ -116,7 +139,7 @@ def main():
         try:
             failures += check_ignored_arguments(binary, os.path.abspath(args.pictures), folder)
         except sd.DriverError as error:
-            failures.append("with unknown arguments: %s" % error)
+            failures.append("with ignored words: %s" % error)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     for failure in failures:
