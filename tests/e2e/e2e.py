@@ -1415,7 +1415,7 @@ def case_option_desktop(fx):
 def desktop_option_case(option):
     def case(fx):
         write_flat_pictures(fx)
-        fx.real_screen(DESKTOP_CONFIG)
+        fx.real_screen(sd.DESKTOP_CONFIG)
         desktop = fx.mode_before
         check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
         fx.start(arguments=[option])
