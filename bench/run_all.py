@@ -10,7 +10,8 @@ decode_bench.
 Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
                   [--threads N] [--cores N|LIST] [--only PART[,PART]]
 PART is one of: frames, frames2 (the frame race on two cores), start,
-instructions, decode; and poll (not in the default run), which prices SDL's
+instructions, decode, pacing (--fps 60 against the unpaced show and a bare
+sleep loop); and poll (not in the default run), which prices SDL's
 event check per frame.
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
 (PYTHONPATH=tools bench/run_all.py ... from the top of the tree).
@@ -328,6 +329,8 @@ GOALS = {
     "start-up/glxgears": ("<=", 1.5),  # first frame, real / glxgears
     "start-up/bare": ("<=", 1.05),  # first frame, real / bare SDL window
     "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
+    "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
+    "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
 }
 
 # Kinds of the decoding race, and the most ours may take per kind as a share of
@@ -542,6 +545,85 @@ def instructions_rows(run):
     return rows
 
 
+# --fps: the rate the pacing part asks for.
+PACED_FPS = 60
+
+
+def cpu_seconds(pid):
+    """User and system time of a process (all its threads) so far."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def spread_ns(times):
+    """p99 - p1 of the intervals between neighbouring moments (nanoseconds)."""
+    intervals = sorted(b - a for a, b in zip(times, times[1:]))
+    if len(intervals) < 2:
+        return float("nan")
+
+    def at(share):
+        return intervals[min(len(intervals) - 1, int(share * len(intervals)))]
+    return at(0.99) - at(0.01)
+
+
+def paced_run(runner, arguments, seconds):
+    """One run of the show: (frames a second, CPU seconds per frame, present
+    moments) over `seconds` after a second of warm-up."""
+    times_path = runner.log + ".times"
+    runner.env["TEMBROLIS_SWAP_TIMES"] = times_path
+    process = runner.start(["tembrolis"] + arguments)
+    try:
+        if not wait_for_frames(runner.log, 1, process):
+            raise RuntimeError("tembrolis %s presented no frame" % " ".join(arguments))
+        time.sleep(1.0)
+        frames0, _, last0 = read_log(runner.log)
+        cpu0 = cpu_seconds(process.pid)
+        time.sleep(seconds)
+        frames1, _, last1 = read_log(runner.log)
+        cpu1 = cpu_seconds(process.pid)
+    finally:
+        stop(process)
+        del runner.env["TEMBROLIS_SWAP_TIMES"]
+    with open(times_path, "rb") as log:
+        data = log.read()
+    os.unlink(times_path)
+    moments = [t for (t,) in struct.iter_unpack("<q", data[:len(data) // 8 * 8])]
+    moments = [t for t in moments if last0 < t <= last1]
+    frames = frames1 - frames0
+    return frames / ((last1 - last0) / 1e9), (cpu1 - cpu0) / frames, moments
+
+
+def pacing_rows(run):
+    """--fps 60 against the unpaced show (CPU time per frame) and against a
+    bare clock_nanosleep(TIMER_ABSTIME) loop at 60 Hz (spread of the frame
+    intervals), rounds taken in turns; medians."""
+    rates, cpu_ratios, spreads, bare_spreads = [], [], [], []
+    for _ in range(run.args.rounds):
+        _, unpaced_cpu, _ = paced_run(run.runner, [], run.args.seconds)
+        rate, paced_cpu, moments = paced_run(run.runner, ["--fps", str(PACED_FPS)],
+                                             run.args.seconds)
+        bare = subprocess.run([os.path.join(run.bin_dir, "sleep_loop"), str(PACED_FPS),
+                               str(run.args.seconds)], capture_output=True, text=True,
+                              check=True)
+        rates.append(rate)
+        cpu_ratios.append(paced_cpu / unpaced_cpu)
+        spreads.append(spread_ns(moments))
+        bare_spreads.append(spread_ns([int(line) for line in bare.stdout.split()]))
+    ratios = [a / b for a, b in zip(spreads, bare_spreads)]
+    return [
+        (f"frames/s with --fps {PACED_FPS} (median of {len(rates)})", f"{median(rates):.2f}",
+         "", ""),
+        goal_row(f"CPU time/frame --fps {PACED_FPS} / unpaced (rounds {min(cpu_ratios):.3f}-"
+                 f"{max(cpu_ratios):.3f})", f"{median(cpu_ratios):.3f}", "paced CPU/frame",
+                 median(cpu_ratios)),
+        (f"frame interval p99-p1, --fps {PACED_FPS} / bare sleep loop (us)",
+         f"{median(spreads) / 1e3:.0f} / {median(bare_spreads) / 1e3:.0f}", "", ""),
+        goal_row(f"spread --fps {PACED_FPS} / bare sleep loop (rounds {min(ratios):.2f}-"
+                 f"{max(ratios):.2f})", f"{median(ratios):.2f}", "paced spread", median(ratios)),
+    ]
+
+
 def decode_part_rows(run):
     return decode_rows(*bench_decode(run.bin_dir, run.args.rounds))
 
@@ -556,8 +638,9 @@ PARTS = [
     ("start", start_rows, False),
     ("instructions", instructions_rows, True),
     ("decode", decode_part_rows, False),
+    ("pacing", pacing_rows, True),
 ]
-DEFAULT_PARTS = "frames,frames2,start,instructions,decode"
+DEFAULT_PARTS = "frames,frames2,start,instructions,decode,pacing"
 
 
 class Run:

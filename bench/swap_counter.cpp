@@ -7,6 +7,9 @@
 //   bytes 0-7   number of presented frames
 //   bytes 8-15  CLOCK_MONOTONIC of the first present, in nanoseconds
 //   bytes 16-23 CLOCK_MONOTONIC of the latest present, in nanoseconds
+// With TEMBROLIS_SWAP_TIMES naming a file, every present also appends its
+// CLOCK_MONOTONIC (8 bytes, nanoseconds) there, for the spread of the frame
+// intervals.
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,7 +36,8 @@ void* realLibrary = nullptr;
 SwapFunction realSwap = nullptr;
 ProcAddressFunction realProcAddress = nullptr;
 SwapLog* swapLog = nullptr;
-SwapLog localLog; // used when no log file was asked for
+SwapLog localLog;   // used when no log file was asked for
+int timesFile = -2; // -2 until looked up, -1 when none was asked for
 
 void* RealLibrary() {
     if (realLibrary == nullptr) {
@@ -81,6 +85,15 @@ __attribute__((visibility("default"))) void glXSwapBuffers(Display* display, GLX
     }
     swapLog->lastNs = now;
     __atomic_store_n(&swapLog->frames, swapLog->frames + 1, __ATOMIC_RELEASE);
+    if (timesFile == -2) {
+        const char* path = std::getenv("TEMBROLIS_SWAP_TIMES");
+        timesFile =
+            path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644) : -1;
+    }
+    if (timesFile >= 0 && write(timesFile, &now, sizeof now) != sizeof now) {
+        close(timesFile);
+        timesFile = -1;
+    }
 }
 
 __attribute__((visibility("default"))) void (*glXGetProcAddressARB(const GLubyte* name))() {

@@ -2,8 +2,9 @@
 # Builds the show with its benchmarks (preset "bench") and runs them all: the
 # frame loop against a reference loop under Xvfb (also on two cores), start-up
 # against a bare SDL window and glxgears on Xvfb and on Xorg's dummy driver
-# (a real mode switch), instructions per frame under callgrind, and the picture
-# decoder against the memory floor, SDL and stb_image. Prints one table with
+# (a real mode switch), instructions per frame under callgrind, the picture
+# decoder against the memory floor, SDL and stb_image, and --fps 60 against the
+# unpaced show and a bare clock_nanosleep loop. Prints one table with
 # every goal and its ratio.
 # Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
 set -euo pipefail
