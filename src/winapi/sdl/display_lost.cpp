@@ -29,14 +29,17 @@ void WriteText(const char* text) {
     }
 }
 
-int EndOnLostDisplay(Display* display) {
+[[noreturn]] void EndWithLostDisplay(const char* name) {
     if (getpid() == showProcess) {
-        const char* name = display != nullptr ? DisplayString(display) : nullptr;
         WriteText(TEMBROLIS_PROGRAM_NAME ": the display ");
         WriteText(name != nullptr ? name : "");
         WriteText(" was lost\n");
     }
     _exit(kDisplayLostExitCode);
+}
+
+int EndOnLostDisplay(Display* display) {
+    EndWithLostDisplay(display != nullptr ? DisplayString(display) : nullptr);
 }
 
 } // namespace
@@ -49,7 +52,20 @@ void LayerWatchDisplay() {
 }
 
 void LayerCheckDisplay() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_PumpEvents(); // reads from the server, and so finds it gone
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return;
     }
+    SDL_PumpEvents(); // reads from the server, and so may find it gone
+    if (!layer.onX11) {
+        return;
+    }
+    // A server that is going away may not have closed the show's connection
+    // yet when a box's own connection has already met its end; a fresh
+    // connection is refused at once by a server that is gone or going.
+    const char* name = XDisplayName(nullptr);
+    Display* probe = XOpenDisplay(nullptr);
+    if (probe == nullptr) {
+        EndWithLostDisplay(name);
+    }
+    XCloseDisplay(probe);
 }
