@@ -9,7 +9,6 @@
 #if defined(__linux__)
 #include <stdlib.h>
 #include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -18,6 +17,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
 } // namespace
+#endif
 
 unsigned char* AllocatePictureBytes(std::size_t size) {
 #if defined(__linux__)

@@ -1,0 +1,161 @@
+// Pixel formats and GL contexts over Emscripten's EGL: the fixed-function
+// emulation the scene draws with is set up only for a context made through
+// EGL. The canvas has one pixel format, the EGL configuration nearest to the
+// descriptor; SwapBuffers presents by handing the browser its next frame.
+#include "browser_turn.h"
+#include "layer.h"
+
+#include <emscripten.h>
+
+namespace {
+
+const int kOnlyPixelFormat = 1;
+const EGLint kClientVersion = 2; // WebGL 1, on which the emulation runs
+
+bool Meetable(const PIXELFORMATDESCRIPTOR* descriptor) {
+    const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    return descriptor != nullptr && descriptor->iPixelType == PFD_TYPE_RGBA &&
+           (descriptor->dwFlags & needed) == needed;
+}
+
+bool StartEgl() {
+    if (layer.egl.initialised) {
+        return true;
+    }
+    layer.egl.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (layer.egl.display == EGL_NO_DISPLAY ||
+        eglInitialize(layer.egl.display, nullptr, nullptr) != EGL_TRUE) {
+        return false;
+    }
+    layer.egl.initialised = true;
+    return true;
+}
+
+// The configuration for a descriptor: at least its depth bits; colour and the
+// rest are the canvas's own.
+bool ChooseConfig(const PIXELFORMATDESCRIPTOR& descriptor, EGLConfig* config) {
+    const EGLint attributes[] = {EGL_RED_SIZE,     5,
+                                 EGL_GREEN_SIZE,   6,
+                                 EGL_BLUE_SIZE,    5,
+                                 EGL_DEPTH_SIZE,   descriptor.cDepthBits,
+                                 EGL_STENCIL_SIZE, descriptor.cStencilBits,
+                                 EGL_NONE};
+    EGLint count = 0;
+    return StartEgl() &&
+           eglChooseConfig(layer.egl.display, attributes, config, 1, &count) == EGL_TRUE &&
+           count > 0;
+}
+
+// GL 1.1 takes a count of components (1 to 4) as a texture's internal format,
+// as the scene gives it; WebGL takes only the format's name. The context is
+// taught the counts once it is current.
+EM_JS(void, AcceptComponentCounts, (), {
+    var gl = GLctx;
+    if (!gl || gl.tembrolisComponentCounts) {
+        return;
+    }
+    var formats = [
+        0x1909 /* LUMINANCE */, 0x190A /* LUMINANCE_ALPHA */, 0x1907 /* RGB */, 0x1908 /* RGBA */
+    ];
+    var texImage2D = gl.texImage2D;
+    gl.texImage2D = function() {
+        var args = Array.prototype.slice.call(arguments);
+        if (args.length == = 9 && args[2] >= 1 && args[2] <= 4) {
+            args[2] = formats[args[2] - 1];
+        }
+        return texImage2D.apply(gl, args);
+    };
+    gl.tembrolisComponentCounts = true;
+});
+
+HGLRC__* LiveContext(HGLRC renderContext) {
+    return renderContext == &layer.context && layer.context.live ? &layer.context : nullptr;
+}
+
+} // namespace
+
+int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor) {
+    EGLConfig config;
+    if (LayerLiveDc(deviceContext) == nullptr || !Meetable(descriptor) ||
+        !ChooseConfig(*descriptor, &config)) {
+        return 0;
+    }
+    return kOnlyPixelFormat;
+}
+
+BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
+    HDC__* dc = LayerLiveDc(deviceContext);
+    // A window's pixel format is set once.
+    if (dc == nullptr || format != kOnlyPixelFormat || dc->pixelFormat != 0 ||
+        !Meetable(descriptor) || !ChooseConfig(*descriptor, &dc->config)) {
+        return FALSE;
+    }
+    if (layer.egl.surface == EGL_NO_SURFACE) {
+        // Emscripten's EGL has one window, the canvas; the native window is not read.
+        layer.egl.surface = eglCreateWindowSurface(layer.egl.display, dc->config, 0, nullptr);
+        if (layer.egl.surface == EGL_NO_SURFACE) {
+            return FALSE;
+        }
+    }
+    dc->pixelFormat = format;
+    return TRUE;
+}
+
+HGLRC wglCreateContext(HDC deviceContext) {
+    HDC__* dc = LayerLiveDc(deviceContext);
+    if (dc == nullptr || dc->pixelFormat == 0 || layer.context.live) {
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, kClientVersion, EGL_NONE};
+    const EGLContext context =
+        eglCreateContext(layer.egl.display, dc->config, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        return nullptr;
+    }
+    layer.context.live = true;
+    layer.context.context = context;
+    return &layer.context;
+}
+
+BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
+    if (renderContext == nullptr) {
+        if (!layer.egl.initialised) {
+            return TRUE;
+        }
+        return eglMakeCurrent(layer.egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) ==
+                       EGL_TRUE
+                   ? TRUE
+                   : FALSE;
+    }
+    HDC__* dc = LayerLiveDc(deviceContext);
+    HGLRC__* context = LiveContext(renderContext);
+    if (dc == nullptr || dc->pixelFormat == 0 || context == nullptr) {
+        return FALSE;
+    }
+    if (eglMakeCurrent(layer.egl.display, layer.egl.surface, layer.egl.surface, context->context) !=
+        EGL_TRUE) {
+        return FALSE;
+    }
+    AcceptComponentCounts();
+    return TRUE;
+}
+
+BOOL wglDeleteContext(HGLRC renderContext) {
+    HGLRC__* context = LiveContext(renderContext);
+    if (context == nullptr) {
+        return FALSE;
+    }
+    eglDestroyContext(layer.egl.display, context->context);
+    context->live = false;
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC deviceContext) {
+    HDC__* dc = LayerLiveDc(deviceContext);
+    if (dc == nullptr || dc->pixelFormat == 0) {
+        return FALSE;
+    }
+    eglSwapBuffers(layer.egl.display, layer.egl.surface);
+    WaitForNextFrame();
+    return TRUE;
+}

@@ -1,0 +1,103 @@
+// The records behind the web layer's handles and the helpers that the layer's
+// files (src/winapi/web/) share. Only the layer includes this header.
+//
+// The one window is the page's canvas (#canvas), its GL context comes through
+// Emscripten's EGL with the fixed-function emulation, and the page itself
+// (page/show_page.js) draws the message boxes. The browser's events arrive
+// only while the program has handed the browser its turn (browser_turn.cpp);
+// their callbacks only record, and PeekMessageA passes what they recorded on.
+#pragma once
+
+#include "win_api.h"
+
+#include <EGL/egl.h>
+
+// The canvas's own device context (the class is CS_OWNDC).
+struct HDC__ {
+    HWND__* window;
+    int pixelFormat; // 0 until SetPixelFormat
+    EGLConfig config;
+};
+
+struct HWND__ {
+    bool live;
+    WNDPROC procedure;
+    DWORD style;
+    int width; // the size CreateWindowExA was given: the canvas's size outside fullscreen
+    int height;
+    bool shown;
+    bool destroying; // inside DestroyWindow
+    bool active;
+    int reportedWidth; // the client size the last WM_SIZE carried
+    int reportedHeight;
+    HDC__ dc;
+};
+
+struct HGLRC__ {
+    bool live;
+    EGLContext context;
+};
+
+struct WindowClass {
+    char name[64];
+    WNDPROC procedure;
+    UINT style;
+};
+
+const int kLayerMaxClasses = 4;
+const int kLayerKeyCount = 256;
+
+// The posted messages, oldest first, in a ring that doubles when full, and the
+// quit message that comes once they are taken.
+struct MessageQueue {
+    MSG* messages;
+    int capacity;
+    int head; // index of the oldest
+    int count;
+    bool quitPosted;
+    int quitCode;
+};
+
+// The EGL objects behind the canvas, made once.
+struct EglState {
+    EGLDisplay display;
+    EGLSurface surface;
+    bool initialised;
+};
+
+struct LayerState {
+    WindowClass classes[kLayerMaxClasses];
+    int classCount;
+    HWND__ window; // the canvas; one window at a time
+    HGLRC__ context;
+    bool focused;
+    bool keyHeld[kLayerKeyCount]; // by virtual-key code, as the last key event left it
+    // The canvas's size changed (fullscreen entered or left): the next
+    // PeekMessageA fits it and reports it.
+    bool sizeChangeDue;
+    // Set by DefWindowProcA when a screen-saver request reaches it unrefused.
+    bool screenSaverDefaultReached;
+    int cursorCounter; // the cursor is shown over the canvas while this is >= 0
+    EglState egl;
+    MessageQueue queue;
+};
+
+extern LayerState layer;
+
+// The live window record behind a handle, or null.
+HWND__* LayerLiveWindow(HWND window);
+HDC__* LayerLiveDc(HDC deviceContext);
+// Calls the window's procedure directly, as a sent message.
+LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends WM_SIZE only when the size has changed.
+void LayerReportSize(HWND__* window, int width, int height);
+// Gives the canvas the size it should have now (the screen's in fullscreen,
+// else the window's) and reports it.
+void LayerFitCanvas(HWND__* window);
+// Queues a message for PeekMessageA.
+void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
+// From now on the canvas's key and fullscreen events reach the layer.
+void LayerListen();
+void LayerStopListening();
+// Drops the queued messages of a window that is going away.
+void LayerPurgeMessages(HWND__* window);

@@ -1,0 +1,33 @@
+// Message boxes: a modal dialog in the page (page/show_page.js draws it) with
+// the caption, the text and the buttons of the type. The program waits in
+// MessageBoxA, the browser running meanwhile, until a button is pressed.
+#include "layer.h"
+
+#include <emscripten.h>
+
+namespace {
+
+// Which buttons the page offers.
+const int kButtonsOk = 0;
+const int kButtonsYesNo = 1;
+
+// Resolves to the button pressed (IDOK, IDYES, IDNO), or 0 when the page
+// cannot show a box.
+EM_ASYNC_JS(int, AskPage, (const char* text, const char* caption, int buttons), {
+    if (!Module.page || !Module.page.messageBox) {
+        return 0;
+    }
+    return await Module.page.messageBox(UTF8ToString(caption), UTF8ToString(text), buttons);
+});
+
+} // namespace
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    const int buttons = (type & 0xF) == MB_YESNO ? kButtonsYesNo : kButtonsOk;
+    const int pressed =
+        AskPage(text != nullptr ? text : "", caption != nullptr ? caption : "", buttons);
+    if (layer.focused) {
+        emscripten_run_script("Module.canvas.focus()");
+    }
+    return pressed;
+}

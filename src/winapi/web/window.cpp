@@ -1,0 +1,250 @@
+// The one window: the page's canvas. CreateWindowExA gives it the size asked
+// for (the browser draws no frame, so that is the client size), ShowWindow
+// reports it and asks about the screen saver, and entering or leaving the
+// browser's fullscreen (the page's "Fullscreen" button) resizes the canvas and
+// reports the new size through WM_SIZE.
+#include "layer.h"
+#include "wake_lock.h"
+
+#include <emscripten/html5.h>
+
+#include <cstring>
+
+LayerState layer;
+
+struct HINSTANCE__ {
+    int unused;
+};
+struct HICON__ {
+    int unused;
+};
+struct HCURSOR__ {
+    int unused;
+};
+
+namespace {
+
+const char kCanvas[] = "#canvas";
+const ATOM kFirstClassAtom = 0xC000;
+const LPARAM kMonitorOff = 2;
+
+HINSTANCE__ programModule;
+HICON__ systemIcon;
+HCURSOR__ systemCursor;
+
+const WindowClass* FindClass(const char* name) {
+    for (int i = 0; i < layer.classCount; ++i) {
+        if (std::strcmp(layer.classes[i].name, name) == 0) {
+            return &layer.classes[i];
+        }
+    }
+    return nullptr;
+}
+
+bool CanvasIsFullscreen() {
+    EmscriptenFullscreenChangeEvent status;
+    return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
+           status.isFullscreen && std::strcmp(status.id, kCanvas + 1) == 0;
+}
+
+EM_JS(void, TellPageWindowShown, (const char* title), {
+    if (Module.page && Module.page.windowShown) {
+        Module.page.windowShown(UTF8ToString(title));
+    }
+});
+
+EM_JS(void, TellPageWindowGone, (), {
+    if (Module.page && Module.page.windowGone) {
+        Module.page.windowGone();
+    }
+});
+
+// Asks the window procedure, as the system does before starting the screen
+// saver or powering the monitor down; when it refuses either, the screen is
+// kept awake for as long as the window lives, where the browser can.
+void AskAboutScreenSaver(HWND__* window) {
+    layer.screenSaverDefaultReached = false;
+    LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    const bool saverAllowed = layer.screenSaverDefaultReached;
+    layer.screenSaverDefaultReached = false;
+    if (window->live) {
+        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
+    }
+    const bool powerDownAllowed = layer.screenSaverDefaultReached;
+    layer.screenSaverDefaultReached = false;
+    if (!(saverAllowed && powerDownAllowed)) {
+        KeepScreenAwake(true);
+    }
+}
+
+char windowTitle[256];
+
+} // namespace
+
+HWND__* LayerLiveWindow(HWND window) {
+    return window == &layer.window && layer.window.live ? &layer.window : nullptr;
+}
+
+HDC__* LayerLiveDc(HDC deviceContext) {
+    return deviceContext == &layer.window.dc && layer.window.live ? &layer.window.dc : nullptr;
+}
+
+LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr || !window->live || window->procedure == nullptr) {
+        return 0;
+    }
+    return window->procedure(window, message, wParam, lParam);
+}
+
+void LayerReportSize(HWND__* window, int width, int height) {
+    if (window->reportedWidth == width && window->reportedHeight == height) {
+        return;
+    }
+    window->reportedWidth = width;
+    window->reportedHeight = height;
+    LayerSend(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+}
+
+void LayerFitCanvas(HWND__* window) {
+    int width = window->width;
+    int height = window->height;
+    if (CanvasIsFullscreen()) {
+        double cssWidth = 0.0;
+        double cssHeight = 0.0;
+        emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+        width = cssWidth >= 1.0 ? static_cast<int>(cssWidth) : 1;
+        height = cssHeight >= 1.0 ? static_cast<int>(cssHeight) : 1;
+    }
+    emscripten_set_canvas_element_size(kCanvas, width, height);
+    LayerReportSize(window, width, height);
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    return moduleName == nullptr ? &programModule : nullptr;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR) {
+    return &systemIcon;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
+    return &systemCursor;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
+        windowClass->lpszClassName == nullptr ||
+        std::strlen(windowClass->lpszClassName) >= sizeof layer.classes[0].name ||
+        FindClass(windowClass->lpszClassName) != nullptr || layer.classCount == kLayerMaxClasses) {
+        return 0;
+    }
+    WindowClass& entry = layer.classes[layer.classCount];
+    std::strcpy(entry.name, windowClass->lpszClassName);
+    entry.procedure = windowClass->lpfnWndProc;
+    entry.style = windowClass->style;
+    return static_cast<ATOM>(kFirstClassAtom + layer.classCount++);
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int width,
+                     int height, HWND, HMENU, HINSTANCE, void*) {
+    const WindowClass* windowClass = className ? FindClass(className) : nullptr;
+    if (windowClass == nullptr || layer.window.live) {
+        return nullptr;
+    }
+    HWND__* window = &layer.window;
+    *window = HWND__{};
+    window->live = true;
+    window->procedure = windowClass->procedure;
+    window->style = style;
+    window->width = width > 0 ? width : 1;
+    window->height = height > 0 ? height : 1;
+    window->reportedWidth = -1;
+    window->reportedHeight = -1;
+    window->dc.window = window;
+    std::strncpy(windowTitle, windowName != nullptr ? windowName : "", sizeof windowTitle - 1);
+    emscripten_set_canvas_element_size(kCanvas, window->width, window->height);
+    LayerListen();
+    // WM_CREATE's lParam would point at the creation record; nothing here reads it.
+    if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    // No WM_SIZE yet, unlike the desktop: its handling draws nothing but sets
+    // GL state, and GL calls without a context throw in the browser instead of
+    // doing nothing. ShowWindow reports the size, with the context made.
+    return window->live ? window : nullptr;
+}
+
+HDC GetDC(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    return window ? &window->dc : nullptr;
+}
+
+int ReleaseDC(HWND windowHandle, HDC deviceContext) {
+    // A class's own device context stays with its window.
+    HDC__* dc = LayerLiveDc(deviceContext);
+    return dc != nullptr && dc->window == windowHandle ? 1 : 0;
+}
+
+BOOL ShowWindow(HWND windowHandle, int showCommand) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    const bool wasShown = window->shown;
+    if (showCommand == 0 || wasShown) { // SW_HIDE, or nothing to do
+        return wasShown ? TRUE : FALSE;
+    }
+    LayerSend(window, WM_SHOWWINDOW, TRUE, 0);
+    if (!window->live) {
+        return FALSE;
+    }
+    window->shown = true;
+    TellPageWindowShown(windowTitle);
+    if (!window->active) {
+        window->active = true;
+        LayerSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    }
+    if (window->live) {
+        window->reportedWidth = -1; // showing always reports the size
+        LayerFitCanvas(window);
+    }
+    if (window->live) {
+        AskAboutScreenSaver(window);
+    }
+    return FALSE;
+}
+
+BOOL SetForegroundWindow(HWND windowHandle) {
+    return LayerLiveWindow(windowHandle) != nullptr ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    HWND__* previous = layer.focused ? &layer.window : nullptr;
+    if (window == nullptr || window == previous) {
+        return previous;
+    }
+    emscripten_run_script("Module.canvas.focus()");
+    layer.focused = true;
+    LayerSend(window, WM_SETFOCUS, 0, 0);
+    return previous;
+}
+
+BOOL DestroyWindow(HWND windowHandle) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || window->destroying) {
+        return FALSE;
+    }
+    window->destroying = true;
+    LayerSend(window, WM_DESTROY, 0, 0);
+    if (window->live) {
+        LayerPurgeMessages(window);
+        LayerStopListening();
+        KeepScreenAwake(false);
+        TellPageWindowGone();
+        layer.focused = false;
+        window->live = false;
+    }
+    return TRUE;
+}
