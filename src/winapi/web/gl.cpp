@@ -60,7 +60,7 @@ EM_JS(void, AcceptComponentCounts, (), {
     var texImage2D = gl.texImage2D;
     gl.texImage2D = function() {
         var args = Array.prototype.slice.call(arguments);
-        if (args.length == = 9 && args[2] >= 1 && args[2] <= 4) {
+        if (args.length == 9 && args[2] >= 1 && args[2] <= 4) {
             args[2] = formats[args[2] - 1];
         }
         return texImage2D.apply(gl, args);

@@ -11,10 +11,10 @@ EM_JS(void, KeepScreenAwake_js, (int awake), {
         return;
     }
     function take() {
-        if (!state.wanted || state.lock || document.visibilityState != = 'visible') {
+        if (!state.wanted || state.lock || document.visibilityState != "visible") {
             return;
         }
-        navigator.wakeLock.request('screen')
+        navigator.wakeLock.request("screen")
             .then(function(lock) {
                 if (!state.wanted) {
                     lock.release();
@@ -22,13 +22,13 @@ EM_JS(void, KeepScreenAwake_js, (int awake), {
                 }
                 state.lock = lock;
                 lock.addEventListener(
-                    'release', function() { state.lock = null; });
+                    "release", function() { state.lock = null; });
             })
             .catch(function(){});
     }
     if (!state.listening) {
         state.listening = true;
-        document.addEventListener('visibilitychange', take);
+        document.addEventListener("visibilitychange", take);
     }
     if (state.wanted) {
         take();
