@@ -5,7 +5,9 @@
 # on Xvfb needs; with --headless: what running the show on a virtual display
 # needs (scripts/run.sh without a display, scripts/screenshots.sh); with
 # --bench: what scripts/bench.sh needs; with --package: what scripts/package.sh
-# needs. Uses sudo when not root.
+# needs; with --web-build: what building the show for the browser needs
+# (scripts/web.sh); with --web: that and what the browser tests need. Uses sudo
+# when not root.
 set -euo pipefail
 
 # The window-system layer talks to X directly: a lost display, and the
@@ -23,6 +25,16 @@ elif [[ "${1:-}" == "--windows" ]]; then
     recommends=()
     packages=(cmake ninja-build g++ mingw-w64 googletest wine wine64 wine32:i386 xvfb xauth
               xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy)
+elif [[ "${1:-}" == "--web-build" ]]; then
+    # Emscripten (it brings Node, which its optimiser runs on) for the program,
+    # the native compiler for the build-time tools that draw the pictures, and
+    # Python for serving the site.
+    packages=(cmake ninja-build g++ emscripten python3)
+elif [[ "${1:-}" == "--web" ]]; then
+    # The browser tests: headless Chromium driven by selenium, ImageMagick to
+    # read its screenshots, and the desktop build they compare with.
+    packages+=(emscripten python3 chromium chromium-driver python3-selenium imagemagick
+               libgl1-mesa-dri googletest libgtest-dev)
 elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
@@ -37,9 +49,9 @@ elif [[ "${1:-}" == "--test" ]]; then
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then
-    # The Debian package's tools, rsvg-convert for its PNG icons, and the cross
-    # compiler for the Windows zip.
-    packages+=(dpkg-dev librsvg2-bin zip mingw-w64 googletest)
+    # The Debian package's tools, rsvg-convert for its PNG icons, the cross
+    # compiler for the Windows zip and emscripten for the web zip.
+    packages+=(dpkg-dev librsvg2-bin zip mingw-w64 googletest emscripten)
 elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libstb-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
     # The start-up race's peer (glxgears) and its mode-switching X server
