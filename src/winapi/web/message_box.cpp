@@ -27,7 +27,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     const int pressed =
         AskPage(text != nullptr ? text : "", caption != nullptr ? caption : "", buttons);
     if (layer.focused) {
-        emscripten_run_script("Module.canvas.focus()");
+        emscripten_run_script("Module.canvas.focus({preventScroll: true})");
     }
     return pressed;
 }

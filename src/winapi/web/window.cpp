@@ -225,7 +225,7 @@ HWND SetFocus(HWND windowHandle) {
     if (window == nullptr || window == previous) {
         return previous;
     }
-    emscripten_run_script("Module.canvas.focus()");
+    emscripten_run_script("Module.canvas.focus({preventScroll: true})");
     layer.focused = true;
     LayerSend(window, WM_SETFOCUS, 0, 0);
     return previous;

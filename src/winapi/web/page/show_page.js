@@ -82,7 +82,7 @@
                 box.onclose = null;
                 box.oncancel = null;
                 box.close();
-                canvas.focus();
+                canvas.focus({preventScroll: true});
                 resolve(id);
             }
             choices.forEach(function(choice) {
@@ -99,8 +99,10 @@
                 }
                 event.preventDefault();
             };
+            // A close event of the box before (queued as it closed) finds this
+            // one open, and is not for it.
             box.onclose = function() {
-                if (answered) {
+                if (answered || box.open) {
                     return;
                 }
                 if (buttons === 1) {
@@ -136,14 +138,14 @@
         if (request) {
             Promise.resolve(request.call(canvas)).catch(function() {});
         }
-        canvas.focus();
+        canvas.focus({preventScroll: true});
     };
 
     // The keys go to the canvas: a click anywhere but on a control gives it back.
     document.addEventListener('mousedown', function(event) {
         if (windowWasShown && !event.target.closest('button, input, label, dialog')) {
             event.preventDefault();
-            canvas.focus();
+            canvas.focus({preventScroll: true});
         }
     });
 
@@ -271,7 +273,7 @@
                     windowWasShown = true;
                     document.title = title;
                     fullscreenButton.disabled = false;
-                    canvas.focus();
+                    canvas.focus({preventScroll: true});
                 },
                 windowGone: function() { fullscreenButton.disabled = true; },
                 frameShown: frameShown,
