@@ -180,12 +180,15 @@ class Browser:
                           return [HEAPF32[p], HEAPF32[p + 1], HEAPF32[p + 2], HEAP32[p + 3]];""")
 
     def hold_key(self, key, what, happened):
-        """Holds a key down until the program shows its effect, then lets go."""
+        """Holds a key down until the program shows its effect, then lets go and
+        waits until the program has drawn a few frames since: the release may
+        reach it a frame after the driver returns."""
         ActionChains(self.driver).key_down(key).perform()
         try:
             self.wait(what, happened)
         finally:
             ActionChains(self.driver).key_up(key).perform()
+        self.wait_frames(3)
 
     def canvas_shot(self):
         png = self.driver.find_element(By.ID, "canvas").screenshot_as_png
@@ -263,6 +266,12 @@ def case_keys(browser, urls, native):
     browser.start_show(urls["site"])
     scrollable = browser.js("return document.documentElement.scrollHeight > innerHeight")
     check(scrollable, "the page is too short to show scrolling")
+    # The keys that scroll a page are the show's while the canvas has the focus.
+    scrolled = browser.js("return window.scrollY")
+    for key in (Keys.PAGE_DOWN, Keys.END, Keys.SPACE, Keys.SPACE, Keys.ARROW_DOWN, Keys.ARROW_UP):
+        ActionChains(browser.driver).send_keys(key).perform()
+    browser.wait_frames(5)
+    check(browser.js("return window.scrollY") == scrolled, "the show's keys scrolled the page")
     start = browser.controls()
     # Each arrow, held, steps one spin speed one way and leaves the other.
     arrows = [(Keys.ARROW_UP, 1, -1), (Keys.ARROW_DOWN, 1, +1), (Keys.ARROW_RIGHT, 2, +1),
@@ -283,11 +292,6 @@ def case_keys(browser, urls, native):
         size = f32(size + step)
         check(browser.controls()[0] == size,
               "particle size %r after a keypad press, expected %r" % (browser.controls()[0], size))
-    scrolled = browser.js("return window.scrollY")
-    for key in (Keys.PAGE_DOWN, Keys.END, Keys.SPACE, Keys.SPACE, Keys.ARROW_DOWN):
-        ActionChains(browser.driver).send_keys(key).perform()
-    browser.wait_frames(5)
-    check(browser.js("return window.scrollY") == scrolled, "the show's keys scrolled the page")
     ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
     browser.wait_end(0)
     ActionChains(browser.driver).key_up(Keys.ESCAPE).perform()
