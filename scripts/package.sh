@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the two packages of a release in build/packages/:
+# Makes the three packages of a release in build/packages/:
 #   tembrolis_<version>_amd64.deb  the Debian package: the command in /usr/games,
 #       the program in /usr/lib/games/tembrolis, the default pictures in
 #       /usr/share/games/tembrolis, a launcher with its icons (the SVG and PNG
@@ -7,6 +7,10 @@
 #       copyright file with the licence
 #   tembrolis-<version>-win32.zip  the 32-bit Windows program with its three
 #       pictures, a README.txt and the LICENSE.txt, in a folder of the same name
+#   tembrolis-<version>-web.zip  the show's web page (scripts/web.sh builds it:
+#       index.html and its script and style, tembrolis.js, tembrolis.wasm, the
+#       three pictures) and the LICENSE, in a folder of the same name, to put
+#       on any static web server
 # The version is the one the built program prints for --version; the Debian
 # changelog's newest entry must name the same one. Installs what is missing.
 set -euo pipefail
@@ -16,7 +20,8 @@ scripts/install-deps.sh --package
 jobs=$(nproc)
 out=build/packages
 mkdir -p "$out"
-rm -f "$out"/tembrolis_*_amd64.deb "$out"/tembrolis-*-win32.zip # one of each, this one
+# One of each, this one.
+rm -f "$out"/tembrolis_*_amd64.deb "$out"/tembrolis-*-win32.zip "$out"/tembrolis-*-web.zip
 
 # --- Debian package ---------------------------------------------------------
 # A release build of its own, with Debian's build flags (hardening included),
@@ -92,6 +97,23 @@ i686-w64-mingw32-strip "$folder/tembrolis.exe"
 # Windows' own editor wants CR LF line ends.
 sed -e "s/@version@/$version/" -e 's/$/\r/' packaging/windows/README.txt >"$folder/README.txt"
 sed -e 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
+zip="$PWD/$out/$name.zip"
+rm -f "$zip"
+find "$folder" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$(dirname "$folder")" && zip -q -X -r "$zip" "$name")
+echo "Built: $out/$name.zip"
+
+# --- Web zip ------------------------------------------------------------------
+echo "== Web zip: build in build/web"
+scripts/web.sh --build
+name=tembrolis-$version-web
+folder=build/package-web/$name
+rm -rf "$(dirname "$folder")"
+mkdir -p "$folder"
+cp build/web/site/{index.html,show_page.js,show_page.css,query_arguments.js} "$folder/"
+cp build/web/site/{tembrolis.js,tembrolis.wasm,zil3.bmp,Ombrel.bmp,zillogo.bmp} "$folder/"
+cp LICENSE "$folder/LICENSE"
+chmod 644 "$folder"/*
 zip="$PWD/$out/$name.zip"
 rm -f "$zip"
 find "$folder" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +

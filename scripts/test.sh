@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, then the
 # suite in a debug build and again under AddressSanitizer and UBSan, the
-# picture decoder under the fuzzer, the Windows builds with their tests under
-# Wine, then the two packages of scripts/package.sh, built once and checked as
-# a user gets them. The end-to-end cases (label e2e) drive the real program on
-# virtual screens; they run in the debug build only.
+# picture decoder under the fuzzer, the web build in headless Chromium (the
+# browser table, which compares it with the debug build), the Windows builds
+# with their tests under Wine, then the packages of scripts/package.sh, built
+# once and checked as a user gets them. The end-to-end cases (label e2e) drive
+# the real program on virtual screens; they run in the debug build only.
 #
 # Prints one line per stage (its whole output goes to build/test-logs/) and
 # ends with one line "N passed, N failed" over every test of every stage; a
@@ -99,6 +100,12 @@ for preset in debug asan; do
         stage "$preset: tests" ctest ctest --preset "$preset" -j "$jobs" "${skip[@]}"
     fi
 done
+if stage "install: what the browser needs" one scripts/install-deps.sh --web &&
+    stage "web: build" one scripts/web.sh --build; then
+    # Debian's own Python, which sees the packaged selenium.
+    stage "web: browser table" table /usr/bin/python3 tests/web/web_test.py \
+        --site build/web/site --native build/debug/bin
+fi
 stage "fuzz: picture decoder, 60 s" one scripts/fuzz.sh 60
 if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
     stage "windows: build" one scripts/build-windows.sh; then

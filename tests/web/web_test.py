@@ -14,7 +14,7 @@ from 127.0.0.1 on a port of its own, and presses real keys in the page:
   300 frames is, bit for bit, the desktop build's; the query string is the
   command line (?version, ?help); a browser without WebGL is told so.
 
-Usage: web_test.py --site build/web/site --native build/debug/bin
+Usage: PYTHONPATH=tools web_test.py --site build/web/site --native build/debug/bin
   (--native: the desktop build's bin/, with tembrolis and web_reference)
 Needs chromium, chromium-driver, python3-selenium (Debian's /usr/bin/python3)
 and ImageMagick (convert).
@@ -39,14 +39,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import show_driver as sd  # noqa: E402
-from show_driver import CheckFailure, check  # noqa: E402
+import show_driver as sd
+from show_driver import (CLOSE_CAPTION, CLOSE_TEXT, QUESTION_CAPTION, QUESTION_TEXT, CheckFailure,
+                         check)
 
-QUESTION_CAPTION = "Vunt GL"
-QUESTION_TEXT = "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"
-CLOSE_CAPTION = "Error"
-CLOSE_TEXT = "Program Will Now Close."
 CHROMEDRIVER = "/usr/bin/chromedriver"
 PATIENCE_S = 120  # every wait ends as soon as what it waits for is there
 HELD_FRAMES = 300
@@ -222,7 +218,8 @@ def check_banner_and_fountain(image, scene):
     columns = lit_columns(image, 0, height // 4)
     check(len(columns) > width // 4, "%s: no banner at the top" % scene)
     centre = (min(columns) + max(columns)) / 2.0
-    check(abs(centre - width / 2.0) <= width * 0.03, "%s: banner centred at x %.0f" % (scene, centre))
+    check(abs(centre - width / 2.0) <= width * 0.03,
+          "%s: banner centred at x %.0f" % (scene, centre))
 
 
 def centre_share(image):
@@ -339,8 +336,10 @@ var file = new File([new Uint8Array(arguments[0])], 'hostile.bmp', {type: 'image
 var transfer = new DataTransfer();
 transfer.items.add(file);
 var slot = document.querySelector('.slot[data-name="zil3.bmp"]');
-slot.dispatchEvent(new DragEvent('dragover', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-slot.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+['dragover', 'drop'].forEach(function(type) {
+    slot.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                            cancelable: true}));
+});
 """
 
 
@@ -382,7 +381,8 @@ def case_fountain_as_on_the_desktop(browser, urls, native):
     browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
     browser.js("showTest.holdAtFrame = %d;" % HELD_FRAMES)
     browser.press_box_button("Yes")
-    browser.wait("the show held at frame %d" % HELD_FRAMES, lambda: browser.js("return showTest.held"))
+    browser.wait("the show held at frame %d" % HELD_FRAMES,
+                 lambda: browser.js("return showTest.held"))
     words = browser.js("""var p = Module._tembrolis_particles() >> 2;
                           return Array.prototype.slice.call(HEAPU32.subarray(p, p + %d));"""
                        % PARTICLE_FLOATS)
@@ -423,7 +423,8 @@ def case_no_webgl(browser, urls, native):
 
 
 CASES = [
-    ("question: Yes runs in the 640x480 canvas; fountain, Space, cube", (), case_yes_and_both_scenes),
+    ("question: Yes runs in the 640x480 canvas; fountain, Space, cube", (),
+     case_yes_and_both_scenes),
     ("keys: arrows spin, keypad +/- size, no scrolling, Esc ends with 0", (), case_keys),
     ('question: No shows "Program Will Now Close.", exit code 1; again', (), case_no_closes),
     ("a missing picture: the desktop's line, exit code 1", (), case_missing_picture),
