@@ -119,6 +119,6 @@ fi
 if stage "packages: build" one scripts/package.sh; then
     stage "packages: checks" table tests/package/package_test.py \
         --deb build/packages/tembrolis_*_amd64.deb --zip build/packages/tembrolis-*-win32.zip \
-        --bmp-tool build/package-deb/bin/rgb_to_bmp
+        --web-zip build/packages/tembrolis-*-web.zip --bmp-tool build/package-deb/bin/rgb_to_bmp
 fi
 finish

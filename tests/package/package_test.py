@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the two packages that scripts/package.sh makes, as a user gets them.
+"""Checks the three packages that scripts/package.sh makes, as a user gets them.
 
   Debian package: its files and Depends line (dpkg-deb), lintian without
       errors or warnings; unpacked, the AppStream metadata validates, the PNG
@@ -11,8 +11,12 @@
   Windows zip: the .exe, the three pictures, README.txt and LICENSE.txt in one
       folder; the .exe under Wine prints its version with the licence, opens
       its window and Esc gives 0.
+  Web zip: the page with its script and style, tembrolis.js and .wasm, the
+      three pictures and the LICENSE in one folder (the browser table,
+      tests/web/web_test.py, runs the same site in Chromium).
 
 Usage: package_test.py --deb tembrolis_V_amd64.deb --zip tembrolis-V-win32.zip
+                       --web-zip tembrolis-V-web.zip
                        --bmp-tool PATH (our rgb_to_bmp, for pictures of one's own)
 Ends with a line "package: N passed, N failed".
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
@@ -369,6 +373,37 @@ def case_zip_licence(context):
     check(text.decode().splitlines() == licence_lines(), "LICENSE.txt is not the LICENSE")
 
 
+# ------------------------------------------------------------------ the web .zip
+
+WEB_FILES = ("index.html", "show_page.js", "show_page.css", "query_arguments.js", "tembrolis.js",
+             "tembrolis.wasm", "LICENSE")
+
+
+def case_web_zip_contents(context):
+    """The site, as a static web server serves it: the page and its script, the
+    program, the three pictures, the LICENSE; nothing else."""
+    name = os.path.basename(context.web_zip)[:-len(".zip")]
+    target = os.path.join(context.workdir, "web")
+    with zipfile.ZipFile(context.web_zip) as archive:
+        names = sorted(archive.namelist())
+        expected = sorted(["%s/" % name] + ["%s/%s" % (name, file)
+                                            for file in WEB_FILES + sd.PICTURES])
+        check(names == expected or names == expected[1:],
+              "the web zip holds %s, expected %s" % (names, expected))
+        archive.extractall(target)
+    folder = os.path.join(target, name)
+    with open(os.path.join(folder, "tembrolis.wasm"), "rb") as wasm:
+        check(wasm.read(4) == b"\0asm", "tembrolis.wasm is not WebAssembly")
+    with open(os.path.join(folder, "index.html")) as page:
+        html = page.read()
+    check('<canvas id="canvas"' in html and "show_page.js" in html,
+          "index.html holds no canvas or does not load the show")
+    with open(os.path.join(folder, "show_page.js")) as script:
+        check("tembrolis.js" in script.read(), "show_page.js does not load tembrolis.js")
+    with open(os.path.join(folder, "LICENSE")) as licence:
+        check(licence.read().splitlines() == licence_lines(), "LICENSE is not the LICENSE")
+
+
 def wine_env(context):
     env = dict(os.environ)
     env["WINEPREFIX"] = context.wine_prefix
@@ -417,12 +452,14 @@ CASES = [
     ("zip: LICENSE.txt is the LICENSE, with CR LF", case_zip_licence),
     ("zip: the .exe prints its version and licence under Wine", case_zip_version_under_wine),
     ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),
+    ("web zip: the page, the program, the pictures and the LICENSE", case_web_zip_contents),
 ]
 
 
 class Context:
-    def __init__(self, deb, zip_path, bmp_tool, workdir, wine_prefix):
+    def __init__(self, deb, zip_path, web_zip, bmp_tool, workdir, wine_prefix):
         self.deb = deb
+        self.web_zip = web_zip
         self.bmp_tool = bmp_tool
         self.zip = zip_path
         self.workdir = workdir
@@ -435,6 +472,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--deb", required=True)
     parser.add_argument("--zip", required=True)
+    parser.add_argument("--web-zip", required=True)
     parser.add_argument("--bmp-tool", required=True, help="our rgb_to_bmp")
     parser.add_argument("--wine-prefix", default=wine.DEFAULT_PREFIX,
                         help="the Wine prefix (made on first use)")
@@ -442,10 +480,10 @@ def main():
     os.environ.setdefault("LP_NUM_THREADS", "2")
     workdir = tempfile.mkdtemp(prefix="tembrolis-package-")
     context = Context(os.path.abspath(args.deb), os.path.abspath(args.zip),
-                      os.path.abspath(args.bmp_tool), workdir,
+                      os.path.abspath(args.web_zip), os.path.abspath(args.bmp_tool), workdir,
                       os.path.abspath(args.wine_prefix))
     failed = 0
-    print("Packages: %s, %s" % (args.deb, args.zip))
+    print("Packages: %s, %s, %s" % (args.deb, args.zip, args.web_zip))
     for name, case in CASES:
         started = time.monotonic()
         try:
