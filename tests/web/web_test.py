@@ -7,7 +7,9 @@ from 127.0.0.1 on a port of its own, and presses real keys in the page:
   the question "Vunt GL" with Yes and No; Yes runs the show in the 640 x 480
   canvas: the banner centred at the top and particles below, Space, the cube;
   the arrows change the spin, keypad + and - the particles, Space and the
-  arrows do not scroll the page, Esc ends with "exit code 0"; No shows
+  arrows do not scroll the page, Esc ends with "exit code 0"; the
+  "Fullscreen" button fills the screen through WM_SIZE, and the screen is
+  kept awake while the show runs; No shows
   "Program Will Now Close." and ends with exit code 1, as on the desktop;
   "Start again" brings the question back; a missing picture and a hostile one
   dropped in give the desktop build's line and exit code 1; the fountain after
@@ -294,6 +296,34 @@ def case_keys(browser, urls, native):
     ActionChains(browser.driver).key_up(Keys.ESCAPE).perform()
 
 
+VIEWPORT = "return Array.from(GLctx.getParameter(GLctx.VIEWPORT))"
+
+
+def case_fullscreen_button_and_wake_lock(browser, urls, native):
+    browser.start_show(urls["site"])
+    awake = "var s = Module.wakeLockState; return !!(s && s.wanted && s.lock && !s.lock.released)"
+    browser.wait("the screen kept awake", lambda: browser.js(awake))
+    browser.driver.find_element(By.ID, "fullscreen").click()
+    browser.wait("fullscreen", lambda: browser.js(
+        "return document.fullscreenElement === document.getElementById('canvas')"))
+    filled = browser.wait("the picture filling the screen", lambda: browser.js("""
+        var c = document.getElementById('canvas');
+        var v = GLctx.getParameter(GLctx.VIEWPORT);
+        return c.width === c.clientWidth && c.height === c.clientHeight &&
+               (c.width !== 640 || c.height !== 480) && v[2] === c.width && v[3] === c.height
+               ? [c.width, c.height] : null;"""))
+    check(browser.js("return document.activeElement.id") == "canvas",
+          "the keys' focus left the canvas in fullscreen")
+    browser.wait_frames()
+    browser.js("document.exitFullscreen();")
+    browser.wait("the 640 x 480 canvas back after %s" % filled,
+                 lambda: browser.js(VIEWPORT) == [0, 0, 640, 480])
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+    check(not browser.js("var s = Module.wakeLockState; return s.wanted || !!s.lock"),
+          "the screen is still kept awake after the show")
+
+
 def case_no_closes(browser, urls, native):
     browser.open(urls["site"])
     browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
@@ -426,6 +456,8 @@ CASES = [
     ("question: Yes runs in the 640x480 canvas; fountain, Space, cube", (),
      case_yes_and_both_scenes),
     ("keys: arrows spin, keypad +/- size, no scrolling, Esc ends with 0", (), case_keys),
+    ("Fullscreen button: WM_SIZE fills the screen, 640x480 after; wake lock",
+     (), case_fullscreen_button_and_wake_lock),
     ('question: No shows "Program Will Now Close.", exit code 1; again', (), case_no_closes),
     ("a missing picture: the desktop's line, exit code 1", (), case_missing_picture),
     ("a hostile picture dropped in: the desktop's line, exit code 1", (),
