@@ -11,8 +11,9 @@ Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
                   [--threads N] [--cores N|LIST] [--only PART[,PART]]
 PART is one of: frames, frames2 (the frame race on two cores), start,
 instructions, decode, pacing (--fps 60 against the unpaced show and a bare
-sleep loop); and poll (not in the default run), which prices SDL's
-event check per frame.
+sleep loop), web (the web build's site in headless Chromium, run by
+web_bench.py under Debian's Python; --site names the site); and poll (not in
+the default run), which prices SDL's event check per frame.
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
 (PYTHONPATH=tools bench/run_all.py ... from the top of the tree).
 """
@@ -331,6 +332,8 @@ GOALS = {
     "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
     "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
     "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
+    "web weight": ("<=", 250),  # KB of .js + .wasm, gzip-compressed
+    "web first frame": ("<=", 2.0),  # navigation to first frame, the show / an empty WebGL page
 }
 
 # Kinds of the decoding race, and the most ours may take per kind as a share of
@@ -624,6 +627,32 @@ def pacing_rows(run):
     ]
 
 
+def web_rows(run):
+    """The web build: its weight, its frame rates in Chromium's software WebGL
+    (a figure to watch beside the frames part's, with no goal: the renderers
+    differ) and its first frame against an empty WebGL page."""
+    site = os.path.abspath(run.args.site)
+    if not os.path.exists(os.path.join(site, "tembrolis.wasm")):
+        return [(f"web: no site in {site} (scripts/web.sh --build)", "-", "", "MISSED")]
+    web_bench = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_bench.py")
+    measured = json.loads(subprocess.run(
+        ["/usr/bin/python3", web_bench, site, "--rounds", str(run.args.rounds),
+         "--seconds", str(run.args.seconds)], stdout=subprocess.PIPE, check=True,
+        text=True).stdout)
+    rows = [goal_row("web: page weight, .js + .wasm gzip-compressed (KB)",
+                     f"{measured['weight_kb']:.0f}", "web weight", measured["weight_kb"])]
+    for scene, rate in measured["fps"].items():
+        rows.append((f"web: frames/s {scene} in headless Chromium, frame limit off",
+                     f"{rate:.0f}", "", ""))
+    first = measured["first_frame_ms"]
+    rows.append(("web: navigation to first frame, show / empty WebGL page (ms, median)",
+                 f"{first['show']:.0f} / {first['empty']:.0f}", "", ""))
+    rows.append(goal_row("web: first frame, show / empty WebGL page",
+                         f"{measured['first_frame_ratio']:.3f}", "web first frame",
+                         measured["first_frame_ratio"]))
+    return rows
+
+
 def decode_part_rows(run):
     return decode_rows(*bench_decode(run.bin_dir, run.args.rounds))
 
@@ -639,8 +668,9 @@ PARTS = [
     ("instructions", instructions_rows, True),
     ("decode", decode_part_rows, False),
     ("pacing", pacing_rows, True),
+    ("web", web_rows, False),
 ]
-DEFAULT_PARTS = "frames,frames2,start,instructions,decode,pacing"
+DEFAULT_PARTS = "frames,frames2,start,instructions,decode,pacing,web"
 
 
 class Run:
@@ -696,6 +726,9 @@ def main():
     parser.add_argument("--before", default=None,
                         help="another build of the show (its binary, beside the pictures of "
                              "this one) to race in the start-up rounds, for before and after")
+    parser.add_argument("--site", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                       "..", "build", "web", "site"),
+                        help="the web build's site, for the web part (default build/web/site)")
     parser.add_argument("--only", default=DEFAULT_PARTS,
                         help="the parts to run, of " + ", ".join(name for name, _, _ in PARTS))
     args = parser.parse_args()

@@ -3,9 +3,10 @@
 # frame loop against a reference loop under Xvfb (also on two cores), start-up
 # against a bare SDL window and glxgears on Xvfb and on Xorg's dummy driver
 # (a real mode switch), instructions per frame under callgrind, the picture
-# decoder against the memory floor, SDL and stb_image, and --fps 60 against the
-# unpaced show and a bare clock_nanosleep loop. Prints one table with
-# every goal and its ratio.
+# decoder against the memory floor, SDL and stb_image, --fps 60 against the
+# unpaced show and a bare clock_nanosleep loop, and the web build in headless
+# Chromium (its weight, frame rates and first frame against an empty WebGL
+# page). Prints one table with every goal and its ratio.
 # Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,9 @@ cd "$(dirname "$0")/.."
 export PYTHONPATH="$PWD/tools${PYTHONPATH:+:$PYTHONPATH}"
 
 scripts/install-deps.sh --bench
+scripts/install-deps.sh --web
+echo "== bench: the web build"
+scripts/web.sh --build
 echo "== bench: configure and build"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)"

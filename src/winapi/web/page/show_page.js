@@ -24,11 +24,15 @@
     // ------------------------------------------------------------ test hook
     // The browser tests stop the show inside its swap at a given frame (set
     // holdAtFrame before answering the question) and read its state there;
-    // release() lets it go on.
-    var showTest = window.showTest = {holdAtFrame: 0, framesShown: 0, held: false, release: null};
+    // release() lets it go on. The benchmark reads when the first frame came.
+    var showTest = window.showTest =
+        {holdAtFrame: 0, framesShown: 0, firstFrameAt: null, held: false, release: null};
 
     function frameShown() {
         showTest.framesShown += 1;
+        if (showTest.firstFrameAt === null) {
+            showTest.firstFrameAt = performance.now();
+        }
         if (showTest.holdAtFrame === 0 || showTest.framesShown !== showTest.holdAtFrame) {
             return null;
         }

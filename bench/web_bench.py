@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""The web build's benchmark: the page's weight, frames per second in headless
+Chromium, and the time from navigation to the first frame against an empty
+WebGL page that clears and presents once. Prints one JSON object.
+
+Usage: web_bench.py SITE [--rounds N] [--seconds S]
+Runs under Debian's /usr/bin/python3, which sees the packaged selenium.
+
+Frames: the show's rate in Chromium's software WebGL (SwiftShader) with the
+browser's frame-rate limit off, so that requestAnimationFrame, which the
+show's swap waits for, comes as fast as the frames are drawn.
+First frame: the question comes before the show draws anything, so the time
+is navigation to the question plus the answer to the first frame; a script
+the page runs before its own answers Yes as soon as the box opens.
+"""
+
+import argparse
+import functools
+import gzip
+import http.server
+import json
+import os
+import shutil
+import statistics
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PATIENCE_S = 120
+
+# Answers the question the moment it opens and notes when that was.
+AUTO_YES = """
+window.benchTimes = {};
+new MutationObserver(function() {
+    var box = document.getElementById('box');
+    if (box && box.open && !benchTimes.boxAt) {
+        benchTimes.boxAt = performance.now();
+        var yes = document.querySelector('#box-buttons button');
+        benchTimes.answeredAt = performance.now();
+        yes.click();
+    }
+}).observe(document, {attributes: true, childList: true, subtree: true});
+"""
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def browser(unlimited=False):
+    profile = tempfile.mkdtemp(prefix="web-bench-profile-")
+    options = webdriver.ChromeOptions()
+    flags = ["--headless=new", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+             "--window-size=800,600", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--no-first-run",
+             "--user-data-dir=" + profile]
+    if unlimited:
+        flags += ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for flag in flags:
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return driver, profile
+
+
+def close(driver, profile):
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
+def wait(driver, script):
+    deadline = time.monotonic() + PATIENCE_S
+    while time.monotonic() < deadline:
+        value = driver.execute_script(script)
+        if value is not None and value is not False:
+            return value
+        time.sleep(0.01)
+    raise RuntimeError("timed out: " + script)
+
+
+def page_weight_kb(site):
+    total = 0
+    for name in ("tembrolis.js", "tembrolis.wasm"):
+        with open(os.path.join(site, name), "rb") as file:
+            total += len(gzip.compress(file.read(), 9))
+    return total / 1024.0
+
+
+def frame_rates(url, seconds):
+    driver, profile = browser(unlimited=True)
+    try:
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
+        driver.get(url)
+        wait(driver, "return window.showTest && showTest.framesShown > 30")
+        rates = {}
+        for scene in ("fountain", "cube"):
+            start = driver.execute_script("return [showTest.framesShown, performance.now()]")
+            time.sleep(seconds)
+            end = driver.execute_script("return [showTest.framesShown, performance.now()]")
+            rates[scene] = (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
+            if scene == "cube":
+                break
+            ActionChains(driver).key_down(Keys.SPACE).perform()
+            wait(driver, "var p = Module._tembrolis_controls() >> 2; return HEAP32[p + 3] === 0 "
+                         "|| null")
+            ActionChains(driver).key_up(Keys.SPACE).perform()
+        return rates
+    finally:
+        close(driver, profile)
+
+
+def first_frame_ms(url, show):
+    """Milliseconds from navigation start to the first frame presented."""
+    driver, profile = browser()
+    try:
+        if show:
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
+        driver.get(url)
+        first = wait(driver, "return window.showTest && showTest.firstFrameAt")
+        if not show:
+            return first
+        times = driver.execute_script("return benchTimes")
+        return times["boxAt"] + (first - times["answeredAt"])
+    finally:
+        close(driver, profile)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("site")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=3.0)
+    args = parser.parse_args()
+    site = os.path.abspath(args.site)
+    folder = tempfile.mkdtemp(prefix="web-bench-site-")
+    for name in os.listdir(site):
+        os.symlink(os.path.join(site, name), os.path.join(folder, name))
+    os.symlink(os.path.join(HERE, "web_empty.html"), os.path.join(folder, "web_empty.html"))
+    server, root = serve(folder)
+    try:
+        result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds)}
+        show, empty = [], []
+        for _ in range(args.rounds):  # A B A B: the machine's drift hits both alike
+            show.append(first_frame_ms(root, True))
+            empty.append(first_frame_ms(root + "web_empty.html", False))
+        result["first_frame_ms"] = {"show": statistics.median(show),
+                                    "empty": statistics.median(empty)}
+        result["first_frame_ratio"] = statistics.median(s / e for s, e in zip(show, empty))
+    finally:
+        server.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+    print(json.dumps(result))
+
+
+if __name__ == "__main__":
+    main()
