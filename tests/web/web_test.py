@@ -14,7 +14,9 @@ from 127.0.0.1 on a port of its own, and presses real keys in the page:
   "Start again" brings the question back; a missing picture and a hostile one
   dropped in give the desktop build's line and exit code 1; the fountain after
   300 frames is, bit for bit, the desktop build's; the query string is the
-  command line (?version, ?help); a browser without WebGL is told so.
+  command line (?version, ?help and mistakes as the desktop prints them,
+  ?window without the question, ?show-fps's line, ?fps's pace); a browser
+  without WebGL is told so.
 
 Usage: PYTHONPATH=tools web_test.py --site build/web/site --native build/debug/bin
   (--native: the desktop build's bin/, with tembrolis and web_reference)
@@ -434,14 +436,35 @@ def case_fountain_as_on_the_desktop(browser, urls, native):
 
 
 def case_query_is_the_command_line(browser, urls, native):
-    for query, option in (("?version", "--version"), ("?help", "--help")):
-        desktop = subprocess.run([os.path.join(native, "tembrolis"), option], capture_output=True,
-                                 text=True, timeout=PATIENCE_S).stdout.rstrip("\n")
+    """The texts and mistakes need no window: the page says what the desktop
+    program prints, on the stream it prints it to, and its exit code."""
+    queries = [("?version", ["--version"]), ("?help", ["-h"]), ("?bogus", ["--bogus"]),
+               ("?fps=0", ["--fps", "0"]), ("?fps", ["--fps"])]
+    for query, arguments in queries:
+        desktop = subprocess.run([os.path.join(native, "tembrolis")] + arguments,
+                                 capture_output=True, text=True, timeout=PATIENCE_S,
+                                 env=dict(os.environ, DISPLAY=""))
         browser.open(urls["site"] + query)
-        browser.wait_end(0)
-        check(browser.lines().rstrip("\n") == desktop,
-              "%s shows %r, the desktop prints %r" % (query, browser.lines(), desktop))
+        browser.wait_end(desktop.returncode)
+        said = (desktop.stdout + desktop.stderr).rstrip("\n")
+        check(said != "" and browser.lines().rstrip("\n") == said,
+              "%s shows %r, the desktop prints %r" % (query, browser.lines(), said))
         check(browser.box() is None and browser.frames() == 0, "%s started the show" % query)
+
+
+def case_options_from_the_query(browser, urls, native):
+    browser.open(urls["site"] + "?window&show-fps&fps=20")
+    browser.wait_frames()
+    check(browser.box() is None, "?window asked the question")
+    rate_line = browser.wait("the --show-fps line in the console", lambda: [
+        entry["message"] for entry in browser.driver.get_log("browser")
+        if "FPS" in entry["message"]])
+    check("frames in" in rate_line[0], "console line %r" % rate_line[0])
+    frames, since = browser.js("return [showTest.framesShown, performance.now()]")
+    browser.wait_frames(40)
+    frames_then, now = browser.js("return [showTest.framesShown, performance.now()]")
+    rate = (frames_then - frames) * 1000.0 / (now - since)
+    check(rate <= 21.0, "?fps=20 drew %.1f frames a second" % rate)
 
 
 def case_no_webgl(browser, urls, native):
@@ -464,7 +487,10 @@ CASES = [
      case_hostile_picture_dropped),
     ("the fountain after 300 frames is the desktop's, bit for bit", (),
      case_fountain_as_on_the_desktop),
-    ("the query string is the command line: ?version, ?help", (), case_query_is_the_command_line),
+    ("the query string is the command line: texts, mistakes, exit codes", (),
+     case_query_is_the_command_line),
+    ("?window&show-fps&fps=20: no question, the rate line, at most 20/s", (),
+     case_options_from_the_query),
     ("without WebGL the page says so", ("--disable-webgl",), case_no_webgl),
 ]
 

@@ -21,7 +21,7 @@ EM_ASYNC_JS(void, AwaitAnimationFrame, (), {
 
 } // namespace
 
-void WaitForNextFrame() {
+void WaitForDisplayFrame() {
     AwaitAnimationFrame();
     lastTurnMs = emscripten_get_now();
 }

@@ -6,7 +6,7 @@
 // Waits for the browser's next display frame (requestAnimationFrame), as a
 // swap with vsync waits for the next refresh. While the page is hidden no
 // frame comes, and the show waits.
-void WaitForNextFrame();
+void WaitForDisplayFrame();
 
 // Gives the browser a turn if the program has kept it waiting for longer than
 // a frame or so; returns at once otherwise.

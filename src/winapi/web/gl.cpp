@@ -7,6 +7,8 @@
 
 #include <emscripten.h>
 
+#include <cstring>
+
 namespace {
 
 const int kOnlyPixelFormat = 1;
@@ -156,6 +158,27 @@ BOOL SwapBuffers(HDC deviceContext) {
         return FALSE;
     }
     eglSwapBuffers(layer.egl.display, layer.egl.surface);
-    WaitForNextFrame();
+    WaitForDisplayFrame();
     return TRUE;
+}
+
+namespace {
+
+// wglSwapIntervalEXT: every swap waits for the browser's next display frame,
+// which is a wait for the retrace; a page cannot present without it, so only
+// an interval of 1 can be had.
+BOOL WINAPI SwapIntervalExt(int interval) {
+    return interval == 1 ? TRUE : FALSE;
+}
+
+} // namespace
+
+PROC wglGetProcAddress(LPCSTR name) {
+    if (name == nullptr || !layer.context.live) {
+        return nullptr;
+    }
+    if (std::strcmp(name, "wglSwapIntervalEXT") == 0) {
+        return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&SwapIntervalExt));
+    }
+    return nullptr;
 }

@@ -53,7 +53,8 @@
     }
 
     // Every line of the program's standard output comes here. --show-fps
-    // lines come once a second; an overlay over the canvas would draw them here.
+    // lines come every few seconds; an overlay over the canvas would draw them
+    // here.
     function standardOutputLine(text) {
         console.log(text);
         if (!windowWasShown) {
@@ -61,13 +62,27 @@
         }
     }
 
-    // The program's own error lines ("tembrolis: zil3.bmp: ...") are shown
-    // on the page; the runtime's notes go to the console only.
+    // The program's error stream is shown on the page ("tembrolis: zil3.bmp:
+    // ..."): its lines tell why the show ended.
     function standardErrorLine(text) {
         console.error(text);
-        if (/^tembrolis/.test(text)) {
-            showLine(text);
-        }
+        showLine(text);
+    }
+
+    // The program's two streams, byte by byte, as lines (UTF-8). The
+    // runtime's own notes (Module.print, Module.printErr) go to the console only.
+    function lineStream(deliver) {
+        var bytes = [];
+        return function(code) {
+            if (code === null || code === 10) {
+                if (code === 10 || bytes.length > 0) {
+                    deliver(new TextDecoder().decode(new Uint8Array(bytes)));
+                }
+                bytes = [];
+            } else {
+                bytes.push(code & 0xFF);
+            }
+        };
     }
 
     // ------------------------------------------------------------ message boxes
@@ -260,9 +275,10 @@
         window.Module = {
             canvas: canvas,
             arguments: queryArguments(location.search),
-            print: standardOutputLine,
-            printErr: standardErrorLine,
+            print: function(text) { console.log(text); },
+            printErr: function(text) { console.warn(text); },
             preRun: [function() {
+                FS.init(null, lineStream(standardOutputLine), lineStream(standardErrorLine));
                 kPictureNames.forEach(function(name, index) {
                     if (pictures[index] !== null) {
                         FS.writeFile(name, new Uint8Array(pictures[index]));
