@@ -84,7 +84,19 @@ struct LayerState {
 
 extern LayerState layer;
 
-// The live window record behind a handle, or null.
+// The canvas, as the HTML5 API names elements.
+const char kLayerCanvas[] = "#canvas";
+
+// The helpers below are grouped by the file that holds them, the lowest
+// first. Calls between the layer's files run one way, from the files that
+// implement win_api.h down to the ones beneath them:
+//   window.cpp -> messages.cpp -> window_table.cpp, and gl.cpp ->
+//   window_table.cpp, with keys.cpp, browser_turn.cpp and wake_lock.cpp
+//   beneath whoever uses them; display.cpp, message_box.cpp, clock.cpp and
+//   screen_metrics.cpp call none of them.
+// Only the window procedure calls back up (into DefWindowProcA, DestroyWindow).
+
+// window_table.cpp: the live window record behind a handle, or null.
 HWND__* LayerLiveWindow(HWND window);
 HDC__* LayerLiveDc(HDC deviceContext);
 // Calls the window's procedure directly, as a sent message.
@@ -94,9 +106,10 @@ void LayerReportSize(HWND__* window, int width, int height);
 // Gives the canvas the size it should have now (the screen's in fullscreen,
 // else the window's) and reports it.
 void LayerFitCanvas(HWND__* window);
-// Queues a message for PeekMessageA.
+
+// messages.cpp: queues a message for PeekMessageA.
 void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
-// From now on the canvas's key and fullscreen events reach the layer.
+// From now on the canvas's key, focus and fullscreen events reach the layer.
 void LayerListen();
 void LayerStopListening();
 // Drops the queued messages of a window that is going away.

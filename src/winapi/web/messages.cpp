@@ -15,7 +15,6 @@
 
 namespace {
 
-const char kCanvas[] = "#canvas";
 const int kFirstQueueCapacity = 512;
 
 MSG& QueuedAt(const MessageQueue& queue, int index) {
@@ -116,18 +115,18 @@ void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void LayerListen() {
-    emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, TakeKey);
-    emscripten_set_keyup_callback(kCanvas, nullptr, EM_FALSE, TakeKey);
-    emscripten_set_blur_callback(kCanvas, nullptr, EM_FALSE, ReleaseHeldKeys);
+    emscripten_set_keydown_callback(kLayerCanvas, nullptr, EM_FALSE, TakeKey);
+    emscripten_set_keyup_callback(kLayerCanvas, nullptr, EM_FALSE, TakeKey);
+    emscripten_set_blur_callback(kLayerCanvas, nullptr, EM_FALSE, ReleaseHeldKeys);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                              NoteFullscreenChange);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, NoteResize);
 }
 
 void LayerStopListening() {
-    emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keyup_callback(kCanvas, nullptr, EM_FALSE, nullptr);
-    emscripten_set_blur_callback(kCanvas, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback(kLayerCanvas, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keyup_callback(kLayerCanvas, nullptr, EM_FALSE, nullptr);
+    emscripten_set_blur_callback(kLayerCanvas, nullptr, EM_FALSE, nullptr);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                              nullptr);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
@@ -194,36 +193,4 @@ LRESULT DispatchMessageA(const MSG* message) {
 void PostQuitMessage(int exitCode) {
     layer.queue.quitPosted = true;
     layer.queue.quitCode = exitCode;
-}
-
-LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            LayerSend(window, WM_CLOSE, 0, 0);
-            break;
-        case SC_SCREENSAVE:
-        case SC_MONITORPOWER:
-            layer.screenSaverDefaultReached = true; // nobody refused
-            break;
-        default:
-            break;
-        }
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
-            LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    default:
-        return 0;
-    }
 }

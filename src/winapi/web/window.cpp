@@ -2,15 +2,15 @@
 // for (the browser draws no frame, so that is the client size), ShowWindow
 // reports it and asks about the screen saver, and entering or leaving the
 // browser's fullscreen (the page's "Fullscreen" button) resizes the canvas and
-// reports the new size through WM_SIZE.
+// reports the new size through WM_SIZE (messages.cpp notices the change).
+// DefWindowProcA is here, beside the screen-saver question whose default it
+// answers and the DestroyWindow that WM_CLOSE's default calls.
 #include "layer.h"
 #include "wake_lock.h"
 
 #include <emscripten/html5.h>
 
 #include <cstring>
-
-LayerState layer;
 
 struct HINSTANCE__ {
     int unused;
@@ -24,7 +24,6 @@ struct HCURSOR__ {
 
 namespace {
 
-const char kCanvas[] = "#canvas";
 const ATOM kFirstClassAtom = 0xC000;
 const LPARAM kMonitorOff = 2;
 
@@ -39,12 +38,6 @@ const WindowClass* FindClass(const char* name) {
         }
     }
     return nullptr;
-}
-
-bool CanvasIsFullscreen() {
-    EmscriptenFullscreenChangeEvent status;
-    return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
-           status.isFullscreen && std::strcmp(status.id, kCanvas + 1) == 0;
 }
 
 EM_JS(void, TellPageWindowShown, (const char* title), {
@@ -80,44 +73,6 @@ void AskAboutScreenSaver(HWND__* window) {
 char windowTitle[256];
 
 } // namespace
-
-HWND__* LayerLiveWindow(HWND window) {
-    return window == &layer.window && layer.window.live ? &layer.window : nullptr;
-}
-
-HDC__* LayerLiveDc(HDC deviceContext) {
-    return deviceContext == &layer.window.dc && layer.window.live ? &layer.window.dc : nullptr;
-}
-
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window == nullptr || !window->live || window->procedure == nullptr) {
-        return 0;
-    }
-    return window->procedure(window, message, wParam, lParam);
-}
-
-void LayerReportSize(HWND__* window, int width, int height) {
-    if (window->reportedWidth == width && window->reportedHeight == height) {
-        return;
-    }
-    window->reportedWidth = width;
-    window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-}
-
-void LayerFitCanvas(HWND__* window) {
-    int width = window->width;
-    int height = window->height;
-    if (CanvasIsFullscreen()) {
-        double cssWidth = 0.0;
-        double cssHeight = 0.0;
-        emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-        width = cssWidth >= 1.0 ? static_cast<int>(cssWidth) : 1;
-        height = cssHeight >= 1.0 ? static_cast<int>(cssHeight) : 1;
-    }
-    emscripten_set_canvas_element_size(kCanvas, width, height);
-    LayerReportSize(window, width, height);
-}
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return moduleName == nullptr ? &programModule : nullptr;
@@ -162,7 +117,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window->reportedHeight = -1;
     window->dc.window = window;
     std::strncpy(windowTitle, windowName != nullptr ? windowName : "", sizeof windowTitle - 1);
-    emscripten_set_canvas_element_size(kCanvas, window->width, window->height);
+    emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
     LayerListen();
     // WM_CREATE's lParam would point at the creation record; nothing here reads it.
     if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
@@ -247,4 +202,36 @@ BOOL DestroyWindow(HWND windowHandle) {
         window->live = false;
     }
     return TRUE;
+}
+
+LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (message) {
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            LayerSend(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_SCREENSAVE:
+        case SC_MONITORPOWER:
+            layer.screenSaverDefaultReached = true; // nobody refused
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
+            LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return 0;
+    }
 }
