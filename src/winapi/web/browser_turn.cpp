@@ -10,7 +10,11 @@ namespace {
 // Longer than this without a turn and the page would stutter or freeze.
 const double kLongestWithoutTurnMs = 50.0;
 
-double lastTurnMs = 0.0;
+struct BrowserTurn {
+    double lastTurnMs; // when the browser last had its turn (performance.now())
+};
+
+BrowserTurn browserTurn = {0.0};
 
 EM_ASYNC_JS(void, AwaitAnimationFrame, (), {
     await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
@@ -23,14 +27,14 @@ EM_ASYNC_JS(void, AwaitAnimationFrame, (), {
 
 void WaitForDisplayFrame() {
     AwaitAnimationFrame();
-    lastTurnMs = emscripten_get_now();
+    browserTurn.lastTurnMs = emscripten_get_now();
 }
 
 void GiveTurnWhenDue() {
     const double now = emscripten_get_now();
-    if (now - lastTurnMs < kLongestWithoutTurnMs) {
+    if (now - browserTurn.lastTurnMs < kLongestWithoutTurnMs) {
         return;
     }
     emscripten_sleep(0);
-    lastTurnMs = emscripten_get_now();
+    browserTurn.lastTurnMs = emscripten_get_now();
 }

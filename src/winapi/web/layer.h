@@ -19,8 +19,11 @@ struct HDC__ {
     EGLConfig config;
 };
 
+const int kLayerTitleLength = 256;
+
 struct HWND__ {
     bool live;
+    char title[kLayerTitleLength]; // the page's title while the window is shown
     WNDPROC procedure;
     DWORD style;
     int width; // the size CreateWindowExA was given: the canvas's size outside fullscreen

@@ -7,6 +7,8 @@
 
 namespace {
 
+// The bits of a box's type that choose its buttons.
+const UINT kButtonsOfType = 0x0000000F;
 // Which buttons the page offers.
 const int kButtonsOk = 0;
 const int kButtonsYesNo = 1;
@@ -23,7 +25,7 @@ EM_ASYNC_JS(int, AskPage, (const char* text, const char* caption, int buttons), 
 } // namespace
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    const int buttons = (type & 0xF) == MB_YESNO ? kButtonsYesNo : kButtonsOk;
+    const int buttons = (type & kButtonsOfType) == MB_YESNO ? kButtonsYesNo : kButtonsOk;
     const int pressed =
         AskPage(text != nullptr ? text : "", caption != nullptr ? caption : "", buttons);
     if (layer.focused) {

@@ -70,8 +70,6 @@ void AskAboutScreenSaver(HWND__* window) {
     }
 }
 
-char windowTitle[256];
-
 } // namespace
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
@@ -116,7 +114,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window->reportedWidth = -1;
     window->reportedHeight = -1;
     window->dc.window = window;
-    std::strncpy(windowTitle, windowName != nullptr ? windowName : "", sizeof windowTitle - 1);
+    std::strncpy(window->title, windowName != nullptr ? windowName : "", sizeof window->title - 1);
     emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
     LayerListen();
     // WM_CREATE's lParam would point at the creation record; nothing here reads it.
@@ -155,7 +153,7 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
         return FALSE;
     }
     window->shown = true;
-    TellPageWindowShown(windowTitle);
+    TellPageWindowShown(window->title);
     if (!window->active) {
         window->active = true;
         LayerSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
