@@ -460,6 +460,10 @@ def case_options_from_the_query(browser, urls, native):
         entry["message"] for entry in browser.driver.get_log("browser")
         if "FPS" in entry["message"]])
     check("frames in" in rate_line[0], "console line %r" % rate_line[0])
+    overlay = browser.js("var o = document.getElementById('frame-rate');"
+                         " return o.hidden ? null : o.textContent")
+    check(overlay is not None and "frames in" in overlay and "FPS" in overlay,
+          "the --show-fps line over the canvas: %r" % overlay)
     frames, since = browser.js("return [showTest.framesShown, performance.now()]")
     browser.wait_frames(40)
     frames_then, now = browser.js("return [showTest.framesShown, performance.now()]")

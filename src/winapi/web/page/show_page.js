@@ -18,6 +18,7 @@
     var canvas = document.getElementById('canvas');
     var fullscreenButton = document.getElementById('fullscreen');
     var lines = document.getElementById('lines');
+    var frameRate = document.getElementById('frame-rate');
     var windowWasShown = false;
     var output = [];
 
@@ -55,8 +56,16 @@
     // Every line of the program's standard output comes here. --show-fps
     // lines come every few seconds; an overlay over the canvas would draw them
     // here.
+    // A --show-fps line ("N frames in 5.0 seconds = X FPS") is also shown over
+    // the canvas, where the show is watched.
+    var kFrameRateLine = / frames in .* seconds = .* FPS$/;
+
     function standardOutputLine(text) {
         console.log(text);
+        if (windowWasShown && kFrameRateLine.test(text)) {
+            frameRate.textContent = text;
+            frameRate.hidden = false;
+        }
         if (!windowWasShown) {
             output.push(text); // --help, --version: shown if the program ends so
         }
