@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kFpsOption = "--fps";
-constexpr const char* kFpsOptionWithValue = "--fps=";
+constexpr const char* kMonitorOption = "--monitor";
 // The longest part of a word that a mistake's line quotes.
 constexpr int kQuotedLength = 100;
 constexpr const char* kTryHelpLine = "Try '" TEMBROLIS_PROGRAM_NAME " --help'.\n";
@@ -36,6 +36,40 @@ int FramesPerSecondIn(const char* word) {
         }
     }
     return value;
+}
+
+// The monitor a word names: a whole number from 0 to kMaxMonitor in decimal
+// digits only; -1 for anything else.
+int MonitorIn(const char* word) {
+    int value = 0;
+    for (const char* digit = word; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return -1;
+        }
+        value = value * 10 + (*digit - '0');
+        if (value > kMaxMonitor) {
+            return -1;
+        }
+    }
+    return *word != '\0' ? value : -1;
+}
+
+// Whether the word at *index is the option `name`, which takes a value: the
+// next word after "--name", or what follows "--name=". If so, *value is the
+// value (null when the words end first) and *index is moved past it.
+bool TakesValue(const char* name, int count, const char* const* arguments, int* index,
+                const char** value) {
+    const char* word = arguments[*index];
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(word, name, length) != 0 || (word[length] != '\0' && word[length] != '=')) {
+        return false;
+    }
+    if (word[length] == '=') {
+        *value = word + length + 1;
+    } else {
+        *value = *index + 1 < count ? arguments[++*index] : nullptr;
+    }
+    return true;
 }
 
 CommandLine Text(const char* text) {
@@ -75,6 +109,8 @@ const char* const kHelpText =
     "  --vsync        let every frame wait for the display's vertical retrace\n"
     "                 (where the driver cannot, a line on stderr says so)\n"
     "  --show-fps     print the frame rate on stdout every 5 seconds\n"
+    "  --monitor N    run on monitor N: 0 is the primary, 1 the next and so on;\n"
+    "                 only that monitor's mode is switched\n"
     "  -h, --help     print this help and end\n"
     "  -V, --version  print the version and end\n"
     "Without options every frame follows the last at once, and the show moves by\n"
@@ -120,6 +156,7 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
     answer.request = CommandLineRequest::kShow;
     for (int index = 1; index < count; ++index) {
         const char* word = arguments[index];
+        const char* value = nullptr;
         if (word[0] != '-') {
             continue;
         }
@@ -137,24 +174,29 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
             answer.options.vsync = true;
         } else if (Is(word, "--show-fps")) {
             answer.options.showFps = true;
-        } else if (Is(word, kFpsOption) ||
-                   std::strncmp(word, kFpsOptionWithValue, std::strlen(kFpsOptionWithValue)) == 0) {
-            const char* value = nullptr;
-            if (Is(word, kFpsOption)) {
-                if (index + 1 == count) {
-                    return Mistake(TEMBROLIS_PROGRAM_NAME
-                                   ": option '%.*s' needs a number of frames a second\n",
-                                   kFpsOption);
-                }
-                value = arguments[++index];
-            } else {
-                value = word + std::strlen(kFpsOptionWithValue);
+        } else if (TakesValue(kFpsOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": option '%.*s' needs a number of frames a second\n",
+                               kFpsOption);
             }
             answer.options.framesPerSecond = FramesPerSecondIn(value);
             if (answer.options.framesPerSecond == 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
                                ": invalid frames a second for --fps: '%.*s' (a whole "
                                "number from 1 to 1000)\n",
+                               value);
+            }
+        } else if (TakesValue(kMonitorOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a monitor number\n",
+                               kMonitorOption);
+            }
+            answer.options.monitor = MonitorIn(value);
+            if (answer.options.monitor < 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid monitor for --monitor: '%.*s' (a whole number "
+                               "from 0 to 99)\n",
                                value);
             }
         } else {

@@ -32,13 +32,17 @@ struct CommandLine {
 // Reads arguments[1] to arguments[count - 1] (arguments[0] names the program)
 // from left to right. -h/--help and -V/--version answer at once, whatever
 // follows; so does the first mistake: an unknown word beginning with '-', or
-// --fps without a whole number from 1 to kMaxFramesPerSecond. --window and
+// --fps without a whole number from 1 to kMaxFramesPerSecond, or --monitor
+// without one from 0 to kMaxMonitor. --window and
 // --desktop together are a mistake too. Words not beginning with '-' are
-// ignored. The value of --fps is the next word, or follows "--fps=".
+// ignored. The value of --fps is the next word, or follows "--fps="; the same
+// for --monitor.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
 
 // The highest rate --fps takes.
 constexpr int kMaxFramesPerSecond = 1000;
+// The highest monitor --monitor takes.
+constexpr int kMaxMonitor = 99;
 
 // The usage text printed for --help: the options, the keys, the pictures, the
 // exit codes.

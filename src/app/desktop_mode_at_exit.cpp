@@ -36,11 +36,16 @@ struct DesktopModeState {
 
 DesktopModeState desktop;
 
+// The display device of the monitor the show runs on, null for the primary.
+LPCSTR MonitorDevice() {
+    return renderWindow.monitorDevice[0] != 0 ? renderWindow.monitorDevice : nullptr;
+}
+
 // The mode the display runs now; false when it cannot be read.
 bool ReadCurrentMode(DEVMODEA& mode) {
     std::memset(&mode, 0, sizeof(mode));
     mode.dmSize = sizeof(mode);
-    return EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) != FALSE;
+    return EnumDisplaySettingsA(MonitorDevice(), ENUM_CURRENT_SETTINGS, &mode) != FALSE;
 }
 
 // Tries step() until it returns true or limitMs have passed; returns its last
@@ -74,14 +79,20 @@ void PutDesktopModeBack() {
         return;
     }
     TryWithin(kRestoreRetryLimitMs, [] {
-        ChangeDisplaySettingsA(&desktop.mode, 0);
+        if (MonitorDevice() != nullptr) {
+            ChangeDisplaySettingsExA(MonitorDevice(), &desktop.mode, nullptr, 0, nullptr);
+        } else {
+            ChangeDisplaySettingsA(&desktop.mode, 0);
+        }
         return DesktopModeIsOn();
     });
 }
 
 } // namespace
 
-void KeepDesktopModeForExit() {
+void KeepDesktopModeForExit(int monitor) {
+    renderWindow.monitor = monitor;
+    FindMonitorDevice(); // a monitor that is not there is told when the window opens
     desktop.isKnown = TryWithin(kReadRetryLimitMs, [] { return ReadCurrentMode(desktop.mode); });
     std::atexit(PutDesktopModeBack);
 }

@@ -118,7 +118,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
                    int showCommand) {
     SetFloatingPointControl();
     AnswerCommandLine(__argc, __argv);
-    KeepDesktopModeForExit();
+    KeepDesktopModeForExit(mainLoop.options.monitor);
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
     std::exit(mainLoop.exitCode);

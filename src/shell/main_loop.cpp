@@ -56,6 +56,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     // --window and --desktop switch no display mode, and so ask nothing.
     renderWindow.isFullscreen = options.window || options.desktop ? kStoredFalse : kStoredTrue;
     renderWindow.coversDesktop = options.desktop ? kStoredTrue : kStoredFalse;
+    renderWindow.monitor = options.monitor;
     if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits,
                             renderWindow.isFullscreen)) {
         // The failure has been shown; the process must not report success.

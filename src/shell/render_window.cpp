@@ -49,6 +49,45 @@ bool RegisterWindowClass(HINSTANCE instance) {
     return true;
 }
 
+// FindMonitorDevice, and a box when there is no such monitor.
+bool FindMonitor() {
+    if (FindMonitorDevice()) {
+        return true;
+    }
+    MessageBoxA(nullptr, "There Is No Such Monitor.", kErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// The monitor's device name for the Ex calls, null for the primary.
+LPCSTR MonitorDevice() {
+    return renderWindow.monitorDevice[0] != 0 ? renderWindow.monitorDevice : nullptr;
+}
+
+// The monitor's top-left corner on the desktop: (0, 0) for the primary.
+POINT MonitorCorner() {
+    POINT corner = {0, 0};
+    if (MonitorDevice() == nullptr) {
+        return corner;
+    }
+    DEVMODEA current;
+    std::memset(&current, 0, sizeof(current));
+    current.dmSize = sizeof(current);
+    if (EnumDisplaySettingsA(MonitorDevice(), ENUM_CURRENT_SETTINGS, &current) &&
+        (current.dmFields & DM_POSITION) != 0) {
+        corner.x = current.dmPosition.x;
+        corner.y = current.dmPosition.y;
+    }
+    return corner;
+}
+
+// Switches the monitor's display mode, or takes it back (mode null).
+LONG ChangeMonitorMode(DEVMODEA* mode, DWORD flags) {
+    if (MonitorDevice() == nullptr) {
+        return ChangeDisplaySettingsA(mode, flags);
+    }
+    return ChangeDisplaySettingsExA(MonitorDevice(), mode, nullptr, flags, nullptr);
+}
+
 // When fullscreen: switches the display to width x height x colorBits, or, when
 // that mode is refused, asks to run in a window instead (which clears
 // isFullscreen). False when the user declines; that has been shown too, and
@@ -64,7 +103,7 @@ bool SwitchDisplayModeOrAsk(int width, int height, int colorBits) {
     mode.dmPelsHeight = static_cast<DWORD>(height);
     mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
+    if (ChangeMonitorMode(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
         return true;
     }
     if (MessageBoxA(nullptr, "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
@@ -79,8 +118,17 @@ bool SwitchDisplayModeOrAsk(int width, int height, int colorBits) {
 // A window over the whole screen: width x height become the screen's size in
 // its present mode (kept as they are where the system cannot tell it).
 void CoverTheScreen(int* width, int* height) {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    DEVMODEA current;
+    std::memset(&current, 0, sizeof(current));
+    current.dmSize = sizeof(current);
+    if (MonitorDevice() != nullptr &&
+        EnumDisplaySettingsA(MonitorDevice(), ENUM_CURRENT_SETTINGS, &current) &&
+        (current.dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) == (DM_PELSWIDTH | DM_PELSHEIGHT)) {
+        screenWidth = static_cast<int>(current.dmPelsWidth);
+        screenHeight = static_cast<int>(current.dmPelsHeight);
+    }
     if (screenWidth > 0 && screenHeight > 0) {
         *width = screenWidth;
         *height = screenHeight;
@@ -88,7 +136,8 @@ void CoverTheScreen(int* width, int* height) {
 }
 
 // Creates the hidden window with the styles of the mode (hiding the cursor
-// when fullscreen) and stores it in windowHandle; false when there is none.
+// when fullscreen) in the monitor's corner and stores it in windowHandle;
+// false when there is none.
 bool CreateTheWindow(const char* title, int width, int height, HINSTANCE instance) {
     DWORD exStyle;
     DWORD style;
@@ -101,8 +150,10 @@ bool CreateTheWindow(const char* title, int width, int height, HINSTANCE instanc
         style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     }
     // width x height is the outer size, frame and caption included.
-    renderWindow.windowHandle = CreateWindowExA(exStyle, kClassName, title, style, 0, 0, width,
-                                                height, nullptr, nullptr, instance, nullptr);
+    const POINT corner = MonitorCorner();
+    renderWindow.windowHandle =
+        CreateWindowExA(exStyle, kClassName, title, style, corner.x, corner.y, width, height,
+                        nullptr, nullptr, instance, nullptr);
     return renderWindow.windowHandle != nullptr;
 }
 
@@ -152,11 +203,39 @@ void ShowTheWindow() {
 
 } // namespace
 
+bool FindMonitorDevice() {
+    renderWindow.monitorDevice[0] = 0;
+    int counted = 0;
+    for (int pass = 0; pass < 2 && renderWindow.monitor > 0; ++pass) {
+        DISPLAY_DEVICEA device;
+        for (DWORD index = 0;; ++index) {
+            std::memset(&device, 0, sizeof(device));
+            device.cb = sizeof(device);
+            if (!EnumDisplayDevicesA(nullptr, index, &device, 0)) {
+                break;
+            }
+            const bool primary = (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
+            if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0 ||
+                primary != (pass == 0)) {
+                continue;
+            }
+            if (counted++ == renderWindow.monitor) {
+                std::memcpy(renderWindow.monitorDevice, device.DeviceName,
+                            sizeof(renderWindow.monitorDevice));
+                renderWindow.monitorDevice[sizeof(renderWindow.monitorDevice) - 1] = 0;
+                return true;
+            }
+        }
+    }
+    return renderWindow.monitor == 0;
+}
+
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     renderWindow.isFullscreen = fullscreen;
-    if (!RegisterWindowClass(instance) || !SwitchDisplayModeOrAsk(width, height, colorBits)) {
+    if (!RegisterWindowClass(instance) || !FindMonitor() ||
+        !SwitchDisplayModeOrAsk(width, height, colorBits)) {
         return false;
     }
     if (renderWindow.coversDesktop) {
@@ -180,7 +259,7 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
 
 void DestroyRenderWindow() {
     if (renderWindow.isFullscreen) {
-        ChangeDisplaySettingsA(nullptr, 0);
+        ChangeMonitorMode(nullptr, 0);
         ShowCursor(TRUE);
     } else if (renderWindow.coversDesktop) {
         ShowCursor(TRUE);

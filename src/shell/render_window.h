@@ -16,6 +16,12 @@ struct RenderWindowState {
     // --desktop: a borderless window over the whole screen at its present
     // mode, with the cursor hidden; isFullscreen is false then.
     StoredBool coversDesktop;
+    // The monitor to run on (--monitor): 0 is the primary, then the others on
+    // the desktop in the system's order.
+    int monitor;
+    // The display device of that monitor, empty for the primary, whose mode
+    // and place the plain calls mean.
+    char monitorDevice[32];
 };
 
 extern RenderWindowState renderWindow;
@@ -27,6 +33,12 @@ extern RenderWindowState renderWindow;
 // the user and cleaned up after.
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen);
+
+// Finds the display device of renderWindow.monitor (0 the primary, then the
+// others on the desktop in the system's order) and stores its name in
+// monitorDevice, which stays empty for the primary; false when there is no
+// such monitor.
+bool FindMonitorDevice();
 
 // Restores the display mode and releases whatever of context, device context
 // and window exists; any mix of held and zero handles is fine.

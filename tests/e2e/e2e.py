@@ -730,6 +730,184 @@ def case_desktop_question_no(fx):
     fx.expect_mode_unchanged()
 
 
+# ------------------------------------------------------------ several monitors
+#
+# Two heads on one Xorg dummy server, as a user with two monitors has them. The
+# show switches the primary head alone (or the one --monitor names) and covers
+# it; after every way out the whole layout is as it was, and a change the user
+# made meanwhile stays.
+
+TWO_HEADS_CONFIG = "dummy-2048-two-heads.conf"  # DUMMY0 1024 x 768, room for DUMMY1 beside it
+SECOND_HEAD_MODES = ("1024x768", "800x600", "640x480")
+HEAD_LAYOUTS = {  # name: the xrandr arguments that make it
+    "primary_left": ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+                     "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1024x0"],
+    "primary_right": ["--output", "DUMMY1", "--mode", "1024x768", "--pos", "0x0",
+                      "--output", "DUMMY0", "--mode", "1024x768", "--pos", "1024x0",
+                      "--primary"],
+    "different_modes": ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+                        "--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0"],
+}
+SHOW_MODE = "640x480"
+# "DUMMY0 connected primary 1024x768+0+0 (0x5e) normal (normal) 0mm x 0mm"
+OUTPUT_LINE = re.compile(r"^(\S+) (?:dis)?connected( primary)?"
+                         r"(?: (\d+x\d+)\+(-?\d+)\+(-?\d+) \(0x[0-9a-f]+\) (\w+))?")
+
+
+def screen_layout(fx):
+    """The whole layout: the screen's size in pixels and millimetres, and for
+    every output with a mode (or the primary flag) its mode, position, rotation
+    and primary flag, as xrandr --verbose and xdpyinfo tell them."""
+    verbose = sd.x_tool(fx.display, ["xrandr", "--verbose"]).stdout
+    screen = re.search(r"current (\d+) x (\d+)", verbose)
+    mm = re.search(r"dimensions:\s+\d+x\d+ pixels \((\d+)x(\d+) millimeters\)",
+                   sd.x_tool(fx.display, ["xdpyinfo"]).stdout)
+    check(screen and mm, "xrandr or xdpyinfo told no screen size")
+    outputs = {}
+    for line in verbose.splitlines():
+        match = OUTPUT_LINE.match(line)
+        if match and (match.group(2) or match.group(3)):
+            name, primary, mode, x, y, rotation = match.groups()
+            outputs[name] = (mode, int(x or 0), int(y or 0), rotation, bool(primary))
+    return {"screen": "%sx%s" % screen.groups(), "mm": "%sx%s" % mm.groups(),
+            "outputs": outputs}
+
+
+def primary_of(layout):
+    return next(name for name, state in layout["outputs"].items() if state[4])
+
+
+def two_heads(fx, layout, log_name="xorg"):
+    """A fresh server with two heads in the named layout; returns the layout."""
+    fx.real_screen(TWO_HEADS_CONFIG, log_name=log_name)
+    for mode in SECOND_HEAD_MODES:
+        sd.x_tool(fx.display, ["xrandr", "--addmode", "DUMMY1", mode])
+    sd.x_tool(fx.display, ["xrandr"] + HEAD_LAYOUTS[layout])
+    made = screen_layout(fx)
+    check(len(made["outputs"]) == 2, "xrandr made %s" % made)
+    return made
+
+
+def expect_show_on(fx, window, before, output, what):
+    """During the show: `output` runs 640 x 480 where it was, the show's window
+    covers it, and every other output is as before."""
+    during = screen_layout(fx)
+    mode, x, y, rotation, primary = before["outputs"][output]
+    for name, state in before["outputs"].items():
+        wanted = (SHOW_MODE, x, y, rotation, primary) if name == output else state
+        check(during["outputs"].get(name) == wanted, "%s: %s runs %s during the show, not %s"
+              % (what, name, during["outputs"].get(name), wanted))
+    geometry = sd.window_geometry(fx.display, window)
+    check(geometry == (x, y, 640, 480), "%s: the show's window is at %s, not over %s at %d,%d"
+          % (what, geometry, output, x, y))
+
+
+def expect_layout(fx, expected, what):
+    """Waits until the whole layout is the expected one: the guardian may put
+    it back just after the show has died."""
+    seen = []
+
+    def matches():
+        seen[:] = [screen_layout(fx)]
+        return seen[0] == expected
+    try:
+        sd.wait_until(what, matches)
+    except sd.DriverError:
+        raise CheckFailure("%s: the layout is %s, not %s" % (what, seen[0], expected))
+
+
+HEAD_WAYS_OUT = {  # name: (what ends the show, its exit code)
+    "escape": (end_with_escape, 0),
+    "close": (end_with_close_request, 0),
+    "sigterm": (end_with_signal(signal.SIGTERM), 0),
+    "sigkill": (end_with_signal(signal.SIGKILL), -signal.SIGKILL),
+    "sigsegv": (end_with_signal(signal.SIGSEGV), -signal.SIGSEGV),
+}
+
+
+def heads_case(way_out, layouts=tuple(HEAD_LAYOUTS), monitor=None):
+    """The show on two heads, each layout on a fresh server: the primary head
+    (or the --monitor one, 1 being the other head) at 640 x 480 under the
+    show's window, the other head untouched; after the way out the whole
+    layout exactly as before and no process of the show left."""
+    end, code = HEAD_WAYS_OUT[way_out]
+
+    def case(fx):
+        write_flat_pictures(fx)
+        for layout in layouts:
+            what = "%s, %s" % (layout, way_out)
+            before = two_heads(fx, layout, log_name="xorg-" + layout)
+            output = primary_of(before)
+            arguments = ()
+            if monitor is not None:
+                arguments = ("--monitor", str(monitor))
+                output = next(name for name in before["outputs"] if name != output)
+            fx.start(arguments=arguments)
+            window = fx.window()
+            expect_show_on(fx, window, before, output, what)
+            end(fx, window)
+            fx.expect_exit(code, what="the show (%s)" % what)
+            expect_layout(fx, before, "after the show (%s)" % what)
+            fx.expect_nothing_left(what)
+            fx.close()
+
+    return case
+
+
+def change_mode_of_only_head(fx):
+    """A single head: the user sets it to 800 x 600."""
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    before = screen_layout(fx)
+    return before, ["xrandr", "--output", primary_of(before), "--mode", "800x600"]
+
+
+def move_second_head(fx):
+    """Two heads, the primary on the right: the user moves the other one down
+    on a screen of a size of the user's own (xrandr would otherwise shift every
+    head, the primary too, so that the leftmost starts at 0)."""
+    before = two_heads(fx, "primary_right")
+    return before, ["xrandr", "--fb", "2048x868", "--output", "DUMMY1", "--pos", "0x100"]
+
+
+USER_CHANGES = {  # name: what sets up the desktop and the change the user makes
+    "mode": change_mode_of_only_head,
+    "moved": move_second_head,
+}
+
+
+def user_change_case(change, ways_out=("escape", "close", "sigkill")):
+    """The user changes the layout while the show runs; after each way out (a
+    fresh server each) the user's change stays. What the show itself changed
+    and the user left alone is put back: an output the user did not touch
+    runs its desktop mode again."""
+
+    def case(fx):
+        write_flat_pictures(fx)
+        for way_out in ways_out:
+            end, code = HEAD_WAYS_OUT[way_out]
+            what = "%s, %s" % (change, way_out)
+            before, command = USER_CHANGES[change](fx)
+            fx.start()
+            window = fx.window()
+            primary = primary_of(before)
+            expect_show_on(fx, window, before, primary, what)
+            sd.x_tool(fx.display, command)
+            users = screen_layout(fx)
+            check(users != before and users["outputs"][primary][0] is not None,
+                  "%s: %s changed nothing" % (what, command))
+            expected = dict(users, outputs=dict(users["outputs"]))
+            mode, x, y, rotation, is_primary = before["outputs"][primary]
+            if users["outputs"][primary] == (SHOW_MODE, x, y, rotation, is_primary):
+                expected["outputs"][primary] = before["outputs"][primary]  # the show's, put back
+            end(fx, window)
+            fx.expect_exit(code, what="the show (%s)" % what)
+            expect_layout(fx, expected, "after the show (%s)" % what)
+            fx.expect_nothing_left(what)
+            fx.close()
+
+    return case
+
+
 # ------------------------------------------------------------ Wayland
 #
 # weston in a window of a private Xvfb (its x11 backend), 1024 x 768, with
@@ -1601,6 +1779,12 @@ CASES["desktop_option_desktop"] = desktop_option_case("--desktop")
 CASES["option_fps"] = case_option_fps
 CASES["option_vsync"] = case_option_vsync
 CASES["no_display"] = case_no_display
+for _way_out in HEAD_WAYS_OUT:
+    CASES["heads_" + _way_out] = heads_case(_way_out)
+CASES["heads_monitor_1"] = heads_case("escape", layouts=("primary_left", "primary_right"),
+                                      monitor=1)
+for _change in USER_CHANGES:
+    CASES["heads_user_" + _change] = user_change_case(_change)
 CASES["wayland_native"] = wayland_case(native=True)
 CASES["wayland_xwayland"] = wayland_case(native=False)
 for _picture in sd.PICTURES:

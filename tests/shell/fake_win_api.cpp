@@ -201,6 +201,41 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     return state.changeDisplaySettings;
 }
 
+LONG WINAPI ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD flags, void*) {
+    Log("ChangeDisplaySettingsExA(" + fake::Quoted(deviceName) + ", " +
+        (mode == nullptr
+             ? std::string("null")
+             : std::to_string(mode->dmPelsWidth) + "x" + std::to_string(mode->dmPelsHeight)) +
+        ", " + std::to_string(flags) + ")");
+    if (mode == nullptr) {
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    state.mode = *mode;
+    return state.changeDisplaySettings;
+}
+
+BOOL WINAPI EnumDisplayDevicesA(LPCSTR, DWORD index, DISPLAY_DEVICEA* device, DWORD) {
+    if (index >= state.displayDevices.size()) {
+        return FALSE;
+    }
+    const fake::DisplayDevice& wanted = state.displayDevices[index];
+    std::snprintf(device->DeviceName, sizeof device->DeviceName, "%s", wanted.name.c_str());
+    device->StateFlags = wanted.flags;
+    return TRUE;
+}
+
+BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD, DEVMODEA* mode) {
+    for (const fake::DisplayDevice& device : state.displayDevices) {
+        if (deviceName != nullptr && device.name == deviceName) {
+            mode->dmFields = DM_POSITION;
+            mode->dmPosition.x = device.x;
+            mode->dmPosition.y = device.y;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 int WINAPI ShowCursor(BOOL show) {
     Log("ShowCursor(" + std::to_string(show) + ")");
     return show ? 0 : -1;
@@ -450,6 +485,9 @@ FAKE_IMPORT(LoadIconA, 8)
 FAKE_IMPORT(LoadCursorA, 8)
 FAKE_IMPORT(RegisterClassA, 4)
 FAKE_IMPORT(ChangeDisplaySettingsA, 8)
+FAKE_IMPORT(ChangeDisplaySettingsExA, 20)
+FAKE_IMPORT(EnumDisplayDevicesA, 16)
+FAKE_IMPORT(EnumDisplaySettingsA, 12)
 FAKE_IMPORT(ShowCursor, 4)
 FAKE_IMPORT(CreateWindowExA, 48)
 FAKE_IMPORT(GetDC, 4)

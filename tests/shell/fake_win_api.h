@@ -43,7 +43,17 @@ QueueEntry Posted(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 QueueEntry Sent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 QueueEntry Empty();
 
+// A display device EnumDisplayDevicesA lists, and its corner on the desktop.
+struct DisplayDevice {
+    std::string name;
+    DWORD flags;
+    LONG x;
+    LONG y;
+};
+
 struct State {
+    // The display devices, in the system's order; none by default.
+    std::vector<DisplayDevice> displayDevices;
     // Results of the operations.
     ATOM registerClass;
     LONG changeDisplaySettings; // for a mode record; restoring always succeeds

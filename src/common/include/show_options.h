@@ -14,4 +14,7 @@ struct ShowOptions {
     bool vsync;
     // --show-fps: a line with the frame rate on stdout every few seconds.
     bool showFps;
+    // --monitor N: the monitor to run on, 0 the primary, then the others in
+    // the system's order; only its mode is switched.
+    int monitor;
 };

@@ -87,6 +87,11 @@ struct POINT {
     LONG y;
 };
 
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -118,7 +123,9 @@ struct DEVMODEA {
     WORD dmSize;
     WORD dmDriverExtra;
     DWORD dmFields;
-    BYTE dmPrinterOrPosition[16];
+    POINTL dmPosition; // where the display lies, from the primary's top-left corner
+    DWORD dmDisplayOrientation;
+    DWORD dmDisplayFixedOutput;
     BYTE dmPrinterSettings[10];
     BYTE dmFormName[32];
     WORD dmLogPixels;
@@ -130,6 +137,16 @@ struct DEVMODEA {
     DWORD dmReserved[8];
 };
 static_assert(sizeof(DEVMODEA) == 156, "the display-mode record is 156 bytes");
+
+// One display device (a monitor's output) as EnumDisplayDevicesA tells it.
+struct DISPLAY_DEVICEA {
+    DWORD cb;
+    char DeviceName[32];
+    char DeviceString[128];
+    DWORD StateFlags;
+    char DeviceID[128];
+    char DeviceKey[128];
+};
 
 struct PIXELFORMATDESCRIPTOR {
     WORD nSize;
@@ -274,6 +291,10 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define DM_BITSPERPEL 0x00040000L
 #define DM_PELSWIDTH 0x00080000L
 #define DM_PELSHEIGHT 0x00100000L
+#define DM_POSITION 0x00000020L
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+#define DISPLAY_DEVICE_ATTACHED_TO_DESKTOP 0x00000001
+#define DISPLAY_DEVICE_PRIMARY_DEVICE 0x00000004
 
 // Pixel formats.
 #define PFD_DOUBLEBUFFER 0x00000001
@@ -314,6 +335,13 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 // mode null and flags 0 restore the desktop's own mode.
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+// The same for the display device of that name (null: the primary).
+LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND window, DWORD flags,
+                              void* parameter);
+// With a null device: the display device at `index`, FALSE past the last.
+BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* displayDevice, DWORD flags);
+// With ENUM_CURRENT_SETTINGS: the device's present mode and position.
+BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode);
 int ShowCursor(BOOL show);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,

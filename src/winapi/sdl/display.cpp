@@ -1,24 +1,56 @@
-// The display mode. A mode is accepted only when the display offers that
-// exact size (X cannot change the colour depth: the depth only picks among
-// modes of that size) and, on X, only once the screen really runs it: the
-// display-mode guardian switches it and from then on watches over the
-// desktop's mode. The fullscreen window runs in the mode from when it is shown
-// until the desktop mode is asked back or the window goes. Under a Wayland
-// compositor (natively, or through Xwayland) the modes are the compositor's
-// emulation: nothing really switches, and the compositor sizes the window.
+// The display devices and their modes. The devices are SDL's displays in SDL's
+// order: on X the primary output first, then the others in the server's order;
+// under Wayland the compositor's order. Positions are taken from the primary's
+// top-left corner, as Windows takes them.
+//
+// A mode is accepted only when the device offers that exact size (X cannot
+// change the colour depth: the depth only picks among modes of that size) and,
+// on X, only once the output really runs it: the display-mode guardian switches
+// that output alone and from then on watches over the desktop's layout. A
+// window that is to run in the mode then covers the output as a borderless
+// window; SDL itself never switches a mode, so leaving the mode puts back only
+// what the guardian finds still as it left it. Where nothing needs switching
+// (the output already runs that size), and under a Wayland compositor (natively,
+// or through Xwayland, whose modes are the compositor's emulation), the window
+// is SDL's fullscreen window instead, which changes no real mode.
 #include "display_guardian.h"
 #include "layer.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
-// The offered mode of exactly width x height, the one of `bits` bits per
-// pixel if there is one.
-bool FindMode(int width, int height, int bits, SDL_DisplayMode* found) {
-    const int count = SDL_GetNumDisplayModes(0);
+// Device names are "\\.\DISPLAY1" for SDL's display 0, and so on.
+const char kDeviceNamePrefix[] = "\\\\.\\DISPLAY";
+
+// The SDL display that a device name names (null: the primary), or -1.
+int DisplayOfDevice(LPCSTR deviceName) {
+    if (deviceName == nullptr) {
+        return 0;
+    }
+    const std::size_t prefixLength = sizeof kDeviceNamePrefix - 1;
+    if (std::strncmp(deviceName, kDeviceNamePrefix, prefixLength) != 0) {
+        return -1;
+    }
+    int number = 0;
+    for (const char* digit = deviceName + prefixLength; *digit != 0; ++digit) {
+        if (*digit < '0' || *digit > '9' || number > SDL_GetNumVideoDisplays()) {
+            return -1;
+        }
+        number = number * 10 + (*digit - '0');
+    }
+    return number >= 1 && number <= SDL_GetNumVideoDisplays() ? number - 1 : -1;
+}
+
+// The offered mode of display `display` of exactly width x height, the one of
+// `bits` bits per pixel if there is one.
+bool FindMode(int display, int width, int height, int bits, SDL_DisplayMode* found) {
+    const int count = SDL_GetNumDisplayModes(display);
     bool any = false;
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w != width || mode.h != height) {
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w != width || mode.h != height) {
             continue;
         }
         if (!any || (bits != 0 && static_cast<int>(SDL_BITSPERPIXEL(mode.format)) == bits)) {
@@ -29,10 +61,32 @@ bool FindMode(int width, int height, int bits, SDL_DisplayMode* found) {
     return any;
 }
 
+// Takes the mode back: an SDL fullscreen window leaves fullscreen (it switched
+// nothing), and the guardian puts back what it switched.
+void RestoreMode() {
+    layer.display.modeRemembered = false;
+    for (HWND__& window : layer.windows) {
+        if (window.live && window.fullscreenMode) {
+            SDL_SetWindowFullscreen(window.sdlWindow, 0);
+            window.fullscreenMode = false;
+        }
+    }
+    layer.display.outputSwitched = false;
+    GuardianRestoreMode(); // also where no window ever ran in the mode
+}
+
 } // namespace
 
 const SDL_DisplayMode* LayerRememberedMode() {
     return layer.display.modeRemembered ? &layer.display.rememberedMode : nullptr;
+}
+
+SDL_Point LayerPrimaryCorner() {
+    SDL_Rect bounds = {0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+        return SDL_Point{0, 0};
+    }
+    return SDL_Point{bounds.x, bounds.y};
 }
 
 void LayerEnterRememberedMode(HWND__* window) {
@@ -45,33 +99,28 @@ void LayerEnterRememberedMode(HWND__* window) {
     const bool took = wanted != nullptr && SDL_GetCurrentDisplayMode(display, &current) == 0 &&
                       current.w == wanted->w && current.h == wanted->h &&
                       windowWidth == wanted->w && windowHeight == wanted->h;
-    if (took) {
-        layer.display.modeSwitched = true;
-        return;
+    if (!took) {
+        // The server accepted the request but kept its mode: cover the
+        // desktop in its own mode instead.
+        SDL_SetWindowFullscreen(window->sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    // The server accepted the request but kept its mode: cover the desktop
-    // in its own mode instead.
-    SDL_SetWindowFullscreen(window->sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+    return ChangeDisplaySettingsExA(nullptr, mode, nullptr, flags, nullptr);
+}
+
+LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD, void*) {
     if (mode == nullptr) {
-        layer.display.modeRemembered = false;
-        for (HWND__& window : layer.windows) {
-            if (window.live && window.fullscreenMode) {
-                SDL_SetWindowFullscreen(window.sdlWindow, 0);
-                window.fullscreenMode = false;
-            }
-        }
-        layer.display.modeSwitched = false;
-        GuardianRestoreMode(); // also where no window ever ran in the mode
+        RestoreMode();
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (!LayerStartVideo()) {
         return DISP_CHANGE_FAILED;
     }
+    const int display = DisplayOfDevice(deviceName);
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0) {
         return DISP_CHANGE_FAILED;
     }
     const int width =
@@ -81,17 +130,67 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     const int bits =
         (mode->dmFields & DM_BITSPERPEL) != 0 ? static_cast<int>(mode->dmBitsPerPel) : 0;
     SDL_DisplayMode found;
-    if (!FindMode(width, height, bits, &found)) {
+    if (!FindMode(display, width, height, bits, &found)) {
         return DISP_CHANGE_BADMODE;
     }
     // On X the guardian switches (a desktop already of that size has nothing
     // to switch or to put back).
     const bool desktopSize = found.w == desktop.w && found.h == desktop.h;
-    if (layer.onX11 && !desktopSize &&
-        GuardianSwitchMode(found.w, found.h) == ModeSwitch::kRefused) {
-        return DISP_CHANGE_FAILED;
+    ModeSwitch result = ModeSwitch::kHolds;
+    if (layer.onX11 && !desktopSize) {
+        result = GuardianSwitchMode(display, found.w, found.h);
+        if (result == ModeSwitch::kRefused) {
+            return DISP_CHANGE_FAILED;
+        }
     }
     layer.display.rememberedMode = found;
     layer.display.modeRemembered = true;
+    layer.display.modeDisplay = display;
+    layer.display.outputSwitched = layer.onX11 && !desktopSize && result != ModeSwitch::kCompositor;
     return DISP_CHANGE_SUCCESSFUL;
+}
+
+BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* displayDevice, DWORD) {
+    if (device != nullptr || displayDevice == nullptr || !LayerStartVideo() ||
+        index >= static_cast<DWORD>(SDL_GetNumVideoDisplays())) {
+        return FALSE;
+    }
+    const DWORD size = displayDevice->cb;
+    *displayDevice = DISPLAY_DEVICEA{};
+    displayDevice->cb = size;
+    std::snprintf(displayDevice->DeviceName, sizeof displayDevice->DeviceName, "%s%u",
+                  kDeviceNamePrefix, static_cast<unsigned>(index + 1));
+    const char* name = SDL_GetDisplayName(static_cast<int>(index));
+    std::snprintf(displayDevice->DeviceString, sizeof displayDevice->DeviceString, "%s",
+                  name != nullptr ? name : "");
+    displayDevice->StateFlags =
+        DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | (index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0);
+    return TRUE;
+}
+
+BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
+    if (modeNumber != ENUM_CURRENT_SETTINGS || mode == nullptr || !LayerStartVideo()) {
+        return FALSE;
+    }
+    const int display = DisplayOfDevice(deviceName);
+    SDL_Rect bounds;
+    SDL_DisplayMode current;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
+        SDL_GetCurrentDisplayMode(display, &current) != 0) {
+        return FALSE;
+    }
+    // The guardian's switch is the layer's own: SDL does not hear of it.
+    if (layer.display.outputSwitched && layer.display.modeDisplay == display) {
+        current = layer.display.rememberedMode;
+    }
+    const SDL_Point corner = LayerPrimaryCorner();
+    const WORD size = mode->dmSize;
+    *mode = DEVMODEA{};
+    mode->dmSize = size;
+    mode->dmFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    mode->dmPosition = POINTL{bounds.x - corner.x, bounds.y - corner.y};
+    mode->dmPelsWidth = static_cast<DWORD>(current.w);
+    mode->dmPelsHeight = static_cast<DWORD>(current.h);
+    mode->dmBitsPerPel = SDL_BITSPERPIXEL(current.format);
+    return TRUE;
 }

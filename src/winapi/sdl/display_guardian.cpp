@@ -11,14 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
 // How long the show waits for an answer before going on without one. A guardian
-// that ends early closes its socket and is noticed at once; this bound only
-// matters for one that hangs, so it is generous enough that a slow, busy machine
-// never turns a switch that holds into a refused one.
-const int kAnswerTimeoutMs = 60000;
+// that ends early closes its socket and is noticed at once; this bound matters
+// for one that hangs (a server grabbed by another client, say): the show then
+// goes on as after a switch that did not hold, rather than stall.
+const int kAnswerTimeoutMs = 5000;
 
 // The guardian, as the show sees it.
 struct GuardianProcess {
@@ -41,18 +42,30 @@ char AwaitAnswer() {
     return message;
 }
 
-// Lets the guardian go: closes the show's end and collects the process once it
-// has ended (it ends right after its last answer).
-void ForgetGuardian(bool ended) {
-    close(guardian.socket);
+// Collects the guardian's process once it has ended.
+void Collect(pid_t pid) {
     int status = 0;
-    waitpid(guardian.pid, &status, ended ? 0 : WNOHANG);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Lets the guardian go: closes the show's end and collects the process. One
+// that answered ends right after its last answer; one that did not ends once
+// it sees its socket closed (putting back whatever it switched), which may
+// take a while, so a thread of its own waits for it.
+void ForgetGuardian(bool answered) {
+    close(guardian.socket);
+    if (answered) {
+        Collect(guardian.pid);
+    } else {
+        std::thread(Collect, guardian.pid).detach();
+    }
     guardian = GuardianProcess{0, -1};
 }
 
 } // namespace
 
-ModeSwitch GuardianSwitchMode(int width, int height) {
+ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height) {
     GuardianRestoreMode(); // a second switch starts again from the desktop's mode
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -62,7 +75,7 @@ ModeSwitch GuardianSwitchMode(int width, int height) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(ends[0]);
-        GuardianRun(ends[1], show, width, height);
+        GuardianRun(ends[1], show, outputIndex, width, height);
     }
     close(ends[1]);
     if (pid < 0) {

@@ -11,12 +11,15 @@ enum class ModeSwitch {
     kCompositor, // the X server is a Wayland compositor's, which sizes fullscreen windows itself
 };
 
-// Switches the screen of $DISPLAY to width x height through a guardian started
-// for it, and checks that the switch holds. Only a real switch leaves the
-// guardian running.
-ModeSwitch GuardianSwitchMode(int width, int height);
+// Switches one output of $DISPLAY's screen (outputIndex: 0 the primary, then
+// the others in the order SDL numbers its displays) to width x height through a
+// guardian started for it, and checks that the switch holds; every other
+// output stays as it is. Only a real switch leaves the guardian running. An
+// answer that does not come within a few seconds counts as refused.
+ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height);
 
-// Puts the desktop's mode back if the screen still runs the mode switched to (a
-// mode the user chose meanwhile stays) and ends the guardian; returns once that
-// is done. Does nothing when no guardian runs.
+// Puts back the desktop's layout, as far as the show's switch is still in
+// effect (what the user changed meanwhile stays), and ends the guardian;
+// returns once that is done, or after a few seconds without an answer. Does
+// nothing when no guardian runs.
 void GuardianRestoreMode();

@@ -1,10 +1,16 @@
 // The display-mode guardian's own process (see display_guardian.h and
 // guardian_protocol.h). Forked from the show, it runs in a session of its own
 // (a Ctrl+C in the terminal is not for it), keeps no descriptor of the show's
-// but its socket, never touches the show's X connection, and ends itself with
-// _exit, so that none of the show's exit handlers runs in it.
+// but its socket and stderr, never touches the show's X connection, and ends
+// itself with _exit, so that none of the show's exit handlers runs in it.
+//
+// It switches one output alone: every other output keeps its mode, place and
+// turn, and the screen becomes just the size that holds them all. When the show
+// ends it puts back what it changed and the user did not change meanwhile.
 #include "guardian_protocol.h"
 #include "guardian_randr.h"
+
+#include "program_name.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 
 namespace {
@@ -19,6 +26,8 @@ namespace {
 // How often the guardian also checks that its parent still lives: a child the
 // show forked (its message boxes) keeps the show's end of the socket open.
 const int kParentCheckMs = 250;
+// A layout that does not come back is tried once more before it is told.
+const int kRestoreAttempts = 2;
 
 // The server went away: there is no mode left to put back.
 int EndOnLostServer(Display*) {
@@ -30,8 +39,8 @@ void Answer(int socket, char answer) {
 }
 
 // Cuts the guardian loose from the show: its own session, no descriptor but
-// its socket (the show's X connection and pipes stay the show's alone), the
-// terminal's signals ignored. Returns the socket's descriptor.
+// its socket and stderr (the show's X connection and pipes stay the show's
+// alone), the terminal's signals ignored. Returns the socket's descriptor.
 int Detach(int socket) {
     setsid();
     signal(SIGINT, SIG_IGN);
@@ -44,8 +53,10 @@ int Detach(int socket) {
         socket = fcntl(socket, F_DUPFD, kFirstFree);
     }
     const int nowhere = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd < kFirstFree; ++fd) {
-        dup2(nowhere, fd);
+    dup2(nowhere, STDIN_FILENO);
+    dup2(nowhere, STDOUT_FILENO);
+    if (nowhere >= kFirstFree) {
+        close(nowhere);
     }
     if (socket > kFirstFree) {
         close_range(kFirstFree, static_cast<unsigned>(socket) - 1, 0);
@@ -54,10 +65,65 @@ int Detach(int socket) {
     return socket;
 }
 
+// One line on stderr (without stdio, whose lock a thread of the show may have
+// held at the fork).
+void Tell(const char* what) {
+    char line[256];
+    const int length =
+        std::snprintf(line, sizeof line,
+                      TEMBROLIS_PROGRAM_NAME ": the display layout from before the show could "
+                                             "not be put back (%s); xrandr can set it\n",
+                      what);
+    if (length > 0) {
+        const ssize_t written =
+            write(STDERR_FILENO, line,
+                  static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
+                                                            : sizeof line - 1);
+        static_cast<void>(written);
+    }
+}
+
+// How much of the desktop's layout to put back.
+enum class PutBackWhat {
+    kWhole,        // all of it: the switch itself did not hold
+    kShowsChanges, // only the parts the show changed that the user left alone
+};
+
+// Puts the layout back, checks that the screen then has it and tries once
+// more when not; one that will not come back is told on stderr.
+void PutBack(Display* display, const ScreenLayout& desktop, const ScreenLayout& switched,
+             PutBackWhat what) {
+    ScreenLayout now;
+    if (!RandrReadLayout(display, &now)) {
+        Tell("the screen's layout could not be read");
+        return;
+    }
+    const ScreenLayout wanted = what == PutBackWhat::kWhole
+                                    ? desktop
+                                    : RandrLayoutToRestore(display, now, desktop, switched);
+    const char* failure = nullptr;
+    for (int attempt = 0; attempt < kRestoreAttempts; ++attempt) {
+        if (attempt > 0 && !RandrReadLayout(display, &now)) {
+            failure = "the screen's layout could not be read";
+            continue;
+        }
+        if (RandrSameLayout(now, wanted)) {
+            return;
+        }
+        failure = RandrApplyLayout(display, now, wanted);
+        if (failure == nullptr) {
+            failure = "the screen took another layout";
+        }
+    }
+    if (!RandrReadLayout(display, &now) || !RandrSameLayout(now, wanted)) {
+        Tell(failure);
+    }
+}
+
 // Waits for the restore request, the show's end (its socket closing) or its
-// death (the parent changes), then restores.
-[[noreturn]] void Watch(Display* display, int socket, pid_t show, const ScreenState& desktop,
-                        const ScreenState& switched) {
+// death (the parent changes), then puts back what the show changed.
+[[noreturn]] void Watch(Display* display, int socket, pid_t show, const ScreenLayout& desktop,
+                        const ScreenLayout& switched) {
     for (;;) {
         pollfd request = {socket, POLLIN, 0};
         const int ready = poll(&request, 1, kParentCheckMs);
@@ -68,7 +134,7 @@ int Detach(int socket) {
         const bool ended = ready < 0 || (ready > 0 && recv(socket, &message, 1, 0) <= 0) ||
                            (ready == 0 && getppid() != show);
         if (ended || message == kRequestRestore) {
-            RandrRestoreIfStillSwitched(display, desktop, switched);
+            PutBack(display, desktop, switched, PutBackWhat::kShowsChanges);
             if (message == kRequestRestore) {
                 Answer(socket, kAnswerRestored);
             }
@@ -77,47 +143,54 @@ int Detach(int socket) {
     }
 }
 
+// The switched layout of the output at outputIndex at width x height, or the
+// answer that ends the guardian at once (kAnswerRefused, kAnswerUnchanged).
+char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, int width,
+                int height, ScreenLayout* switched) {
+    const RROutput output = RandrOutputAt(display, outputIndex);
+    const int crtc = output != None ? RandrCrtcOf(desktop, output) : -1;
+    const RRMode mode =
+        crtc >= 0 ? RandrFindOutputMode(display, output, width, height) : RRMode{None};
+    if (mode == None) {
+        return kAnswerRefused;
+    }
+    if (mode == desktop.crtcs[crtc].mode) {
+        return kAnswerUnchanged;
+    }
+    return RandrSwitchedLayout(display, desktop, crtc, mode, switched) ? kAnswerHolds
+                                                                       : kAnswerRefused;
+}
+
 } // namespace
 
-[[noreturn]] void GuardianRun(int showSocket, pid_t show, int width, int height) {
+[[noreturn]] void GuardianRun(int showSocket, pid_t show, int outputIndex, int width, int height) {
     const int socket = Detach(showSocket);
     RandrNoteErrors();
     XSetIOErrorHandler(EndOnLostServer);
     Display* display = XOpenDisplay(nullptr);
-    ScreenState desktop;
-    bool xwayland = false;
-    if (display == nullptr || !RandrUsable(display) ||
-        !RandrReadScreen(display, &desktop, &xwayland)) {
+    ScreenLayout desktop;
+    if (display == nullptr || !RandrUsable(display) || !RandrReadLayout(display, &desktop)) {
         // No RandR to switch with: only a screen already of that size will do.
-        const bool same = display != nullptr && DisplayWidth(display, 0) == width &&
-                          DisplayHeight(display, 0) == height;
+        const bool same = display != nullptr && outputIndex == 0 &&
+                          DisplayWidth(display, 0) == width && DisplayHeight(display, 0) == height;
         Answer(socket, same ? kAnswerUnchanged : kAnswerRefused);
         _exit(0);
     }
-    if (xwayland) {
+    if (RandrIsXwayland(display)) {
         Answer(socket, kAnswerCompositor);
         _exit(0);
     }
-    ScreenState switched = desktop;
-    switched.width = width;
-    switched.height = height;
-    switched.mode = RandrFindOutputMode(display, desktop, width, height);
-    // The same number of pixels per millimetre at the new size.
-    switched.widthMm = desktop.width > 0 ? desktop.widthMm * width / desktop.width : 0;
-    switched.heightMm = desktop.height > 0 ? desktop.heightMm * height / desktop.height : 0;
-    if (switched.mode == None) {
-        Answer(socket, kAnswerRefused);
+    ScreenLayout switched;
+    const char plan = PlanSwitch(display, desktop, outputIndex, width, height, &switched);
+    if (plan != kAnswerHolds) {
+        Answer(socket, plan);
         _exit(0);
     }
-    if (RandrRunsMode(desktop, switched)) {
-        Answer(socket, kAnswerUnchanged);
-        _exit(0);
-    }
-    RandrApplyScreen(display, switched);
     // Only a switch that the screen reports afterwards counts.
-    ScreenState now;
-    if (!RandrReadScreen(display, &now, &xwayland) || !RandrRunsMode(now, switched)) {
-        RandrRestoreIfStillSwitched(display, desktop, switched);
+    ScreenLayout now;
+    if (RandrApplyLayout(display, desktop, switched) != nullptr ||
+        !RandrReadLayout(display, &now) || !RandrSameLayout(now, switched)) {
+        PutBack(display, desktop, switched, PutBackWhat::kWhole);
         Answer(socket, kAnswerRefused);
         _exit(0);
     }

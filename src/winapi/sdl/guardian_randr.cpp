@@ -1,5 +1,5 @@
-// The guardian's RandR steps (see guardian_randr.h): the screen's state as
-// the one driven output and its CRTC, and switching that output's mode.
+// The guardian's RandR steps (see guardian_randr.h): the whole layout of the
+// screen, the show's output and its modes, and putting a layout on the screen.
 #include "guardian_randr.h"
 
 #include <cstring>
@@ -16,22 +16,98 @@ int NoteXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// The primary output if a CRTC drives it, or else the first connected output
-// that one drives.
-RROutput DrivenOutput(Display* display, XRRScreenResources* resources, Window root) {
-    const RROutput primary = XRRGetOutputPrimary(display, root);
-    RROutput found = None;
-    for (int pass = 0; pass < 2 && found == None; ++pass) {
-        for (int i = 0; i < resources->noutput && found == None; ++i) {
-            XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
-            if (info != nullptr && info->connection == RR_Connected && info->crtc != None &&
-                (pass == 1 || resources->outputs[i] == primary)) {
-                found = resources->outputs[i];
-            }
-            XRRFreeOutputInfo(info);
+// Takes every event the server has sent: the screen-change notices bring
+// Xlib's figures of the screen's size (its millimetres too) up to date.
+void TakeScreenChanges(Display* display) {
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        XRRUpdateConfiguration(&event);
+    }
+}
+
+// The size a CRTC in `mode` turned by `rotation` covers; false when the mode
+// is not one of the server's.
+bool CoveredSize(XRRScreenResources* resources, RRMode mode, Rotation rotation, int* width,
+                 int* height) {
+    for (int i = 0; i < resources->nmode; ++i) {
+        if (resources->modes[i].id == mode) {
+            const bool sideways = (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+            *width =
+                static_cast<int>(sideways ? resources->modes[i].height : resources->modes[i].width);
+            *height =
+                static_cast<int>(sideways ? resources->modes[i].width : resources->modes[i].height);
+            return true;
         }
     }
-    return found;
+    return false;
+}
+
+// The width and height that hold every CRTC of the layout that is on; false
+// when a mode's size is unknown.
+bool CoveredArea(XRRScreenResources* resources, const ScreenLayout& layout, int* width,
+                 int* height) {
+    *width = 0;
+    *height = 0;
+    for (int i = 0; i < layout.crtcCount; ++i) {
+        const CrtcState& crtc = layout.crtcs[i];
+        int modeWidth = 0;
+        int modeHeight = 0;
+        if (crtc.mode == None) {
+            continue;
+        }
+        if (!CoveredSize(resources, crtc.mode, crtc.rotation, &modeWidth, &modeHeight)) {
+            return false;
+        }
+        *width = crtc.x + modeWidth > *width ? crtc.x + modeWidth : *width;
+        *height = crtc.y + modeHeight > *height ? crtc.y + modeHeight : *height;
+    }
+    return true;
+}
+
+// The layout at width x height, with as many pixels per millimetre as before.
+void Resize(ScreenLayout* layout, int width, int height) {
+    if (layout->width > 0 && layout->height > 0) {
+        layout->widthMm = layout->widthMm * width / layout->width;
+        layout->heightMm = layout->heightMm * height / layout->height;
+    }
+    layout->width = width;
+    layout->height = height;
+}
+
+bool SameCrtc(const CrtcState& a, const CrtcState& b) {
+    if (a.crtc != b.crtc || a.mode != b.mode || a.x != b.x || a.y != b.y ||
+        a.rotation != b.rotation || a.outputCount != b.outputCount) {
+        return false;
+    }
+    for (int i = 0; i < a.outputCount; ++i) {
+        if (a.outputs[i] != b.outputs[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameSize(const ScreenLayout& a, const ScreenLayout& b) {
+    return a.width == b.width && a.height == b.height && a.widthMm == b.widthMm &&
+           a.heightMm == b.heightMm;
+}
+
+// Sends what is queued and notes whether the server refused any of it.
+bool Refused(Display* display) {
+    XSync(display, False);
+    const bool refused = xRequestFailed;
+    xRequestFailed = false;
+    return refused;
+}
+
+void SetCrtc(Display* display, XRRScreenResources* resources, const CrtcState& crtc) {
+    RROutput outputs[kMaxCrtcOutputs];
+    std::memcpy(outputs, crtc.outputs, sizeof outputs);
+    XRRSetCrtcConfig(display, resources, crtc.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode,
+                     crtc.rotation, crtc.mode != None ? outputs : nullptr,
+                     crtc.mode != None ? crtc.outputCount : 0);
 }
 
 } // namespace
@@ -45,116 +121,255 @@ bool RandrUsable(Display* display) {
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    return XRRQueryExtension(display, &eventBase, &errorBase) &&
-           XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 3));
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
+        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 3) || major < 1) {
+        return false;
+    }
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
+    return true;
 }
 
-bool RandrReadScreen(Display* display, ScreenState* state, bool* xwayland) {
+bool RandrReadLayout(Display* display, ScreenLayout* layout) {
+    TakeScreenChanges(display);
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
     if (resources == nullptr) {
         return false;
     }
-    *state = ScreenState{};
-    // The server's present size (Xlib's own figures are those of the start).
-    XRRScreenConfiguration* configuration = XRRGetScreenInfo(display, root);
-    if (configuration == nullptr) {
-        XRRFreeScreenResources(resources);
-        return false;
-    }
-    int sizeCount = 0;
-    Rotation rotation = 0;
-    const XRRScreenSize* sizes = XRRConfigSizes(configuration, &sizeCount);
-    const int current = XRRConfigCurrentConfiguration(configuration, &rotation);
-    if (current >= 0 && current < sizeCount) {
-        state->width = sizes[current].width;
-        state->height = sizes[current].height;
-        state->widthMm = sizes[current].mwidth;
-        state->heightMm = sizes[current].mheight;
-    }
-    XRRFreeScreenConfigInfo(configuration);
-    state->output = DrivenOutput(display, resources, root);
-    bool found = false;
-    if (state->output != None) {
-        XRROutputInfo* output = XRRGetOutputInfo(display, resources, state->output);
-        XRRCrtcInfo* crtc = output ? XRRGetCrtcInfo(display, resources, output->crtc) : nullptr;
-        if (crtc != nullptr) {
-            *xwayland = std::strncmp(output->name, kXwaylandOutputPrefix,
-                                     sizeof kXwaylandOutputPrefix - 1) == 0;
-            state->crtc = output->crtc;
-            state->mode = crtc->mode;
-            state->x = crtc->x;
-            state->y = crtc->y;
-            state->rotation = crtc->rotation;
-            found = true;
+    *layout = ScreenLayout{};
+    // The root window is the size of the screen as it is now.
+    Window rootOfRoot = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    bool read =
+        XGetGeometry(display, root, &rootOfRoot, &x, &y, &width, &height, &border, &depth) != 0;
+    layout->width = static_cast<int>(width);
+    layout->height = static_cast<int>(height);
+    layout->widthMm = DisplayWidthMM(display, screen);
+    layout->heightMm = DisplayHeightMM(display, screen);
+    layout->primary = XRRGetOutputPrimary(display, root);
+    for (int i = 0; read && i < resources->ncrtc && i < kMaxLayoutCrtcs; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
+        read = info != nullptr;
+        if (read) {
+            CrtcState& crtc = layout->crtcs[layout->crtcCount++];
+            crtc.crtc = resources->crtcs[i];
+            crtc.mode = info->mode;
+            crtc.x = info->x;
+            crtc.y = info->y;
+            crtc.rotation = info->rotation;
+            crtc.outputCount = info->noutput < kMaxCrtcOutputs ? info->noutput : kMaxCrtcOutputs;
+            for (int j = 0; j < crtc.outputCount; ++j) {
+                crtc.outputs[j] = info->outputs[j];
+            }
         }
-        XRRFreeCrtcInfo(crtc);
-        XRRFreeOutputInfo(output);
+        XRRFreeCrtcInfo(info);
     }
     XRRFreeScreenResources(resources);
-    return found;
+    return read;
 }
 
-RRMode RandrFindOutputMode(Display* display, const ScreenState& state, int width, int height) {
+bool RandrIsXwayland(Display* display) {
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    bool xwayland = false;
+    for (int i = 0; resources != nullptr && i < resources->noutput && !xwayland; ++i) {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+        xwayland = info != nullptr && std::strncmp(info->name, kXwaylandOutputPrefix,
+                                                   sizeof kXwaylandOutputPrefix - 1) == 0;
+        XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+    return xwayland;
+}
+
+RROutput RandrOutputAt(Display* display, int index) {
     const Window root = DefaultRootWindow(display);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
     if (resources == nullptr) {
         return None;
     }
-    XRROutputInfo* output = XRRGetOutputInfo(display, resources, state.output);
+    const RROutput primary = XRRGetOutputPrimary(display, root);
+    RROutput found = None;
+    int counted = 0;
+    // The primary first, then the others.
+    for (int pass = 0; pass < 2 && found == None; ++pass) {
+        for (int i = 0; i < resources->noutput && found == None; ++i) {
+            const RROutput output = resources->outputs[i];
+            if ((output == primary) != (pass == 0)) {
+                continue;
+            }
+            XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
+            if (info != nullptr && info->crtc != None && info->connection != RR_Disconnected &&
+                counted++ == index) {
+                found = output;
+            }
+            XRRFreeOutputInfo(info);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
+RRMode RandrFindOutputMode(Display* display, RROutput output, int width, int height) {
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (resources == nullptr) {
+        return None;
+    }
+    XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
     RRMode found = None;
-    for (int i = 0; output != nullptr && i < output->nmode && found == None; ++i) {
+    // The mode the output runs, if it is of that size: then nothing changes.
+    XRRCrtcInfo* crtc = info != nullptr && info->crtc != None
+                            ? XRRGetCrtcInfo(display, resources, info->crtc)
+                            : nullptr;
+    if (crtc != nullptr && static_cast<int>(crtc->width) == width &&
+        static_cast<int>(crtc->height) == height && crtc->rotation == RR_Rotate_0) {
+        found = crtc->mode;
+    }
+    XRRFreeCrtcInfo(crtc);
+    for (int i = 0; info != nullptr && i < info->nmode && found == None; ++i) {
         for (int j = 0; j < resources->nmode; ++j) {
             const XRRModeInfo& mode = resources->modes[j];
-            if (mode.id == output->modes[i] && static_cast<int>(mode.width) == width &&
+            if (mode.id == info->modes[i] && static_cast<int>(mode.width) == width &&
                 static_cast<int>(mode.height) == height) {
                 found = mode.id;
             }
         }
     }
-    XRRFreeOutputInfo(output);
+    XRRFreeOutputInfo(info);
     XRRFreeScreenResources(resources);
     return found;
 }
 
-bool RandrApplyScreen(Display* display, const ScreenState& state) {
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+int RandrCrtcOf(const ScreenLayout& layout, RROutput output) {
+    for (int i = 0; i < layout.crtcCount; ++i) {
+        for (int j = 0; j < layout.crtcs[i].outputCount; ++j) {
+            if (layout.crtcs[i].outputs[j] == output) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+bool RandrSwitchedLayout(Display* display, const ScreenLayout& from, int crtcIndex, RRMode mode,
+                         ScreenLayout* switched) {
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (resources == nullptr) {
         return false;
     }
-    xRequestFailed = false;
+    *switched = from;
+    switched->crtcs[crtcIndex].mode = mode;
+    int width = 0;
+    int height = 0;
+    const bool known = CoveredArea(resources, *switched, &width, &height);
+    XRRFreeScreenResources(resources);
+    if (known) {
+        Resize(switched, width, height);
+    }
+    return known;
+}
+
+bool RandrSameLayout(const ScreenLayout& a, const ScreenLayout& b) {
+    if (!SameSize(a, b) || a.primary != b.primary || a.crtcCount != b.crtcCount) {
+        return false;
+    }
+    for (int i = 0; i < a.crtcCount; ++i) {
+        if (!SameCrtc(a.crtcs[i], b.crtcs[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* RandrApplyLayout(Display* display, const ScreenLayout& now,
+                             const ScreenLayout& wanted) {
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (resources == nullptr || now.crtcCount != wanted.crtcCount) {
+        XRRFreeScreenResources(resources);
+        return "reading the screen's resources";
+    }
+    const char* refused = nullptr;
+    Refused(display); // forget what came before
     XGrabServer(display);
-    XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, 0, 0, None, RR_Rotate_0, nullptr,
-                     0);
-    XRRSetScreenSize(display, root, state.width, state.height, state.widthMm, state.heightMm);
-    RROutput output = state.output;
-    XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, state.x, state.y, state.mode,
-                     state.rotation, &output, 1);
+    // A CRTC that changes goes off first: no CRTC may lie outside the screen,
+    // whatever size the screen has between the steps.
+    const CrtcState off = {};
+    for (int i = 0; i < now.crtcCount; ++i) {
+        if (now.crtcs[i].mode != None && !SameCrtc(now.crtcs[i], wanted.crtcs[i])) {
+            CrtcState crtcOff = off;
+            crtcOff.crtc = now.crtcs[i].crtc;
+            crtcOff.rotation = RR_Rotate_0;
+            SetCrtc(display, resources, crtcOff);
+        }
+    }
+    if (Refused(display)) {
+        refused = "switching a CRTC off";
+    }
+    if (refused == nullptr && !SameSize(now, wanted)) {
+        XRRSetScreenSize(display, root, wanted.width, wanted.height, wanted.widthMm,
+                         wanted.heightMm);
+        if (Refused(display)) {
+            refused = "resizing the screen";
+        }
+    }
+    for (int i = 0; refused == nullptr && i < now.crtcCount; ++i) {
+        if (wanted.crtcs[i].mode != None && !SameCrtc(now.crtcs[i], wanted.crtcs[i])) {
+            SetCrtc(display, resources, wanted.crtcs[i]);
+            if (Refused(display)) {
+                refused = "setting a CRTC's mode";
+            }
+        }
+    }
+    if (refused == nullptr && now.primary != wanted.primary) {
+        XRRSetOutputPrimary(display, root, wanted.primary);
+        if (Refused(display)) {
+            refused = "setting the primary output";
+        }
+    }
     XUngrabServer(display);
     XSync(display, False);
     XRRFreeScreenResources(resources);
-    return !xRequestFailed;
+    return refused;
 }
 
-bool RandrRunsMode(const ScreenState& now, const ScreenState& mode) {
-    return now.width == mode.width && now.height == mode.height && now.mode == mode.mode;
-}
-
-void RandrRestoreIfStillSwitched(Display* display, const ScreenState& desktop,
-                                 const ScreenState& switched) {
-    ScreenState now;
-    bool xwayland = false;
-    if (!RandrReadScreen(display, &now, &xwayland)) {
-        return;
+ScreenLayout RandrLayoutToRestore(Display* display, const ScreenLayout& now,
+                                  const ScreenLayout& desktop, const ScreenLayout& switched) {
+    ScreenLayout wanted = now;
+    const bool sameCrtcs =
+        now.crtcCount == desktop.crtcCount && now.crtcCount == switched.crtcCount;
+    for (int i = 0; sameCrtcs && i < now.crtcCount; ++i) {
+        if (SameCrtc(now.crtcs[i], switched.crtcs[i])) {
+            wanted.crtcs[i] = desktop.crtcs[i];
+        }
     }
-    if (RandrRunsMode(now, switched)) {
-        RandrApplyScreen(display, desktop);
-    } else if (RandrRunsMode(now, desktop) &&
-               (now.widthMm != desktop.widthMm || now.heightMm != desktop.heightMm)) {
-        XRRSetScreenSize(display, DefaultRootWindow(display), desktop.width, desktop.height,
-                         desktop.widthMm, desktop.heightMm);
-        XSync(display, False);
+    if (now.primary == switched.primary) {
+        wanted.primary = desktop.primary;
     }
+    if (SameSize(now, switched)) {
+        wanted.width = desktop.width;
+        wanted.height = desktop.height;
+        wanted.widthMm = desktop.widthMm;
+        wanted.heightMm = desktop.heightMm;
+    }
+    // The user's screen size may be too small for a CRTC put back.
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    int width = 0;
+    int height = 0;
+    if (resources != nullptr && CoveredArea(resources, wanted, &width, &height) &&
+        (width > wanted.width || height > wanted.height)) {
+        Resize(&wanted, width > wanted.width ? width : wanted.width,
+               height > wanted.height ? height : wanted.height);
+    }
+    XRRFreeScreenResources(resources);
+    return wanted;
 }

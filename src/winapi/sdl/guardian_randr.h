@@ -1,45 +1,75 @@
 // The guardian's steps on the X screen, through the RandR extension (1.3):
-// reading the screen's state, finding a mode and putting the screen into a
-// state. Only the guardian's process (guardian_process.cpp) uses them, on an X
-// connection of its own.
+// reading the whole layout (the screen's size and every CRTC), finding the
+// output the show runs on and a mode of it, putting the screen into a layout,
+// and putting back what the show changed. Only the guardian's process
+// (guardian_process.cpp) uses them, on an X connection of its own.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-// What the guardian knows of the screen: its size, and the one output it
-// switches with the CRTC that drives it.
-struct ScreenState {
-    int width;
-    int height;
-    int widthMm;
-    int heightMm;
-    RROutput output;
+const int kMaxLayoutCrtcs = 32;
+const int kMaxCrtcOutputs = 8;
+
+// What one CRTC shows: a mode at a place, turned so, on these outputs; mode
+// None when it is off.
+struct CrtcState {
     RRCrtc crtc;
     RRMode mode;
     int x;
     int y;
     Rotation rotation;
+    int outputCount;
+    RROutput outputs[kMaxCrtcOutputs];
 };
 
-// From now on X errors on the connection are noted for RandrApplyScreen
-// instead of ending the process.
+// The whole layout: the screen's size in pixels and millimetres, the primary
+// output and every CRTC.
+struct ScreenLayout {
+    int width;
+    int height;
+    int widthMm;
+    int heightMm;
+    RROutput primary;
+    int crtcCount;
+    CrtcState crtcs[kMaxLayoutCrtcs];
+};
+
+// From now on X errors on the connection are noted for the steps that check
+// them instead of ending the process.
 void RandrNoteErrors();
-// Whether the server offers RandR 1.3 or later.
+// Whether the server offers RandR 1.3 or later; if so, the connection from
+// now on hears of every change of the screen's size (its millimetres too).
 bool RandrUsable(Display* display);
-// Reads the screen's state; false when no output is driven (no RandR 1.3).
-// Sets *xwayland when the output is one of Xwayland's.
-bool RandrReadScreen(Display* display, ScreenState* state, bool* xwayland);
+// Reads the present layout; false when the server gives none.
+bool RandrReadLayout(Display* display, ScreenLayout* layout);
+// Whether any output is one of Xwayland's.
+bool RandrIsXwayland(Display* display);
+// The output the show runs on: index 0 is the primary output, then the others
+// in the server's order, counting only outputs that a CRTC drives and that are
+// not disconnected (the order SDL numbers its displays in). None when there is
+// no such output.
+RROutput RandrOutputAt(Display* display, int index);
 // The output's first mode of exactly width x height (the output lists its
 // preferred modes first), or None.
-RRMode RandrFindOutputMode(Display* display, const ScreenState& state, int width, int height);
-// Puts the screen into a state: the CRTC off, the screen resized, the CRTC on
-// in the new mode, all under one server grab. False when the server refused.
-bool RandrApplyScreen(Display* display, const ScreenState& state);
-// Whether the screen `now` runs the size and mode of `mode`.
-bool RandrRunsMode(const ScreenState& now, const ScreenState& mode);
-// The desktop's mode back, but only from the mode switched to: a mode the user
-// chose meanwhile stays. Back at the desktop's size, its millimetre size is
-// put back too (a switch there and back through other code can shrink it).
-void RandrRestoreIfStillSwitched(Display* display, const ScreenState& desktop,
-                                 const ScreenState& switched);
+RRMode RandrFindOutputMode(Display* display, RROutput output, int width, int height);
+// Index into layout.crtcs of the CRTC that drives the output, or -1.
+int RandrCrtcOf(const ScreenLayout& layout, RROutput output);
+// `from` with the CRTC at crtcIndex in `mode` where it is, and the screen
+// just the size of every CRTC's area together, with as many pixels per
+// millimetre as before. False when a mode's size is unknown.
+bool RandrSwitchedLayout(Display* display, const ScreenLayout& from, int crtcIndex, RRMode mode,
+                         ScreenLayout* switched);
+// Whether the two layouts are the same in everything.
+bool RandrSameLayout(const ScreenLayout& a, const ScreenLayout& b);
+// Puts the screen from the layout `now` into `wanted`, under one server grab:
+// the CRTCs that change go off, the screen takes its size, they come on
+// again, and the primary output is set. Returns null, or the step the
+// server refused.
+const char* RandrApplyLayout(Display* display, const ScreenLayout& now, const ScreenLayout& wanted);
+// What the screen should become now that the show ends: the layout `now`,
+// in which each part that still is as the show left it (`switched`) goes back
+// to the desktop's (`desktop`); a part the user changed meanwhile stays. The
+// screen grows to hold every CRTC if the user's size no longer does.
+ScreenLayout RandrLayoutToRestore(Display* display, const ScreenLayout& now,
+                                  const ScreenLayout& desktop, const ScreenLayout& switched);

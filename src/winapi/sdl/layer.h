@@ -38,7 +38,7 @@ struct HWND__ {
     int outerHeight;
     bool glCapable;       // made with SDL_WINDOW_OPENGL
     GlAttributes created; // the GL attributes the SDL window was made with
-    bool fullscreenMode;  // to run in the remembered display mode once shown
+    bool fullscreenMode;  // SDL's fullscreen window in the remembered display mode once shown
     bool shown;
     bool destroying; // inside DestroyWindow
     bool minimised;
@@ -82,8 +82,10 @@ struct MessageQueue {
 struct DisplayState {
     SDL_DisplayMode rememberedMode;
     bool modeRemembered;
-    // True while a window runs in a display mode other than the desktop's.
-    bool modeSwitched;
+    int modeDisplay; // the SDL display it is for
+    // The guardian switched that display's output: a window to run in the
+    // mode covers the output as a borderless window, not as SDL's fullscreen one.
+    bool outputSwitched;
     int cursorCounter; // the cursor is shown while this is >= 0
 };
 
@@ -181,6 +183,8 @@ bool LayerStartVideo();
 
 // display.cpp: the display mode ChangeDisplaySettingsA accepted, or null.
 const SDL_DisplayMode* LayerRememberedMode();
+// The primary display's top-left corner, where the program's (0, 0) is.
+SDL_Point LayerPrimaryCorner();
 // Puts a shown fullscreen window into the remembered mode, checking that it took.
 void LayerEnterRememberedMode(HWND__* window);
 

@@ -56,9 +56,6 @@ void ForgetWindow(HWND__* window) {
     if (layer.focusWindow == window) {
         layer.focusWindow = nullptr;
     }
-    if (window->fullscreenMode) {
-        layer.display.modeSwitched = false; // SDL leaves the mode with the window
-    }
     SDL_DestroyWindow(window->sdlWindow);
     window->live = false;
     window->sdlWindow = nullptr;
@@ -93,9 +90,10 @@ WindowSize AtLeastOnePixel(int width, int height) {
 }
 
 // The SDL window flags for the window styles. A popup is borderless, and
-// fullscreen when a display mode has been accepted; a window without a full
-// caption is borderless; a thick frame makes it resizable. Every window starts
-// hidden.
+// SDL's fullscreen window when a display mode has been accepted that the
+// guardian did not switch to (a switched output gets a borderless window over
+// it); a window without a full caption is borderless; a thick frame makes it
+// resizable. Every window starts hidden.
 Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
     const bool popup = (style & WS_POPUP) != 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -105,7 +103,7 @@ Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
     if (!popup && (style & WS_THICKFRAME) != 0) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    if (popup && modeAccepted) {
+    if (popup && modeAccepted && !layer.display.outputSwitched) {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
     return flags;
@@ -308,7 +306,9 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     }
     const WindowSize size = AtLeastOnePixel(width, height);
     const Uint32 flags = SdlFlagsOf(style, LayerRememberedMode() != nullptr);
-    const MadeWindow made = MakeSdlWindow(windowName, x, y, size, flags);
+    // The program's (0, 0) is the primary display's corner.
+    const SDL_Point corner = LayerPrimaryCorner();
+    const MadeWindow made = MakeSdlWindow(windowName, corner.x + x, corner.y + y, size, flags);
     if (made.sdlWindow == nullptr) {
         return nullptr;
     }
