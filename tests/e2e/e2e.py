@@ -908,6 +908,38 @@ def user_change_case(change, ways_out=("escape", "close", "sigkill")):
     return case
 
 
+# A mode of the user's own, which only the user's head offers.
+USER_MODE = "1000x700"
+USER_MODE_TIMINGS = "58.0 1000 1040 1160 1320 700 701 704 730 -hsync +vsync".split()
+
+
+def case_heads_restore_refused(fx):
+    """A layout the server will not take back (the user took the mode the
+    second head ran before the show, one of the user's own, away from it) is
+    tried again and then told on stderr, and the head is left lit as it was
+    found, not dark."""
+    write_flat_pictures(fx)
+    two_heads(fx, "primary_left")
+    for command in (["--newmode", USER_MODE] + USER_MODE_TIMINGS,
+                    ["--addmode", "DUMMY1", USER_MODE],
+                    ["--output", "DUMMY1", "--mode", USER_MODE]):
+        sd.x_tool(fx.display, ["xrandr"] + command)
+    before = screen_layout(fx)
+    fx.start(arguments=("--monitor", "1"))
+    window = fx.window()
+    expect_show_on(fx, window, before, "DUMMY1", "--monitor 1")
+    sd.x_tool(fx.display, ["xrandr", "--delmode", "DUMMY1", USER_MODE])
+    end_with_escape(fx, window)
+    fx.expect_exit(0, what="the show after Esc")
+    fx.expect_nothing_left("after Esc")
+    errors = fx.show.stderr.read().decode(errors="replace")
+    check("could not be put back" in errors, "the show's stderr says nothing of the layout "
+          "it could not put back: %r" % errors)
+    after = screen_layout(fx)["outputs"]
+    check(after["DUMMY1"][0] == SHOW_MODE and after["DUMMY0"] == before["outputs"]["DUMMY0"],
+          "the heads are left as %s" % after)
+
+
 # ------------------------------------------------------------ Wayland
 #
 # weston in a window of a private Xvfb (its x11 backend), 1024 x 768, with
@@ -1785,6 +1817,7 @@ CASES["heads_monitor_1"] = heads_case("escape", layouts=("primary_left", "primar
                                       monitor=1)
 for _change in USER_CHANGES:
     CASES["heads_user_" + _change] = user_change_case(_change)
+CASES["heads_restore_refused"] = case_heads_restore_refused
 CASES["wayland_native"] = wayland_case(native=True)
 CASES["wayland_xwayland"] = wayland_case(native=False)
 for _picture in sd.PICTURES:

@@ -90,7 +90,8 @@ enum class PutBackWhat {
 };
 
 // Puts the layout back, checks that the screen then has it and tries once
-// more when not; one that will not come back is told on stderr.
+// more when not; one that will not come back is told on stderr, and the screen
+// is left as it was found rather than with a CRTC switched off half-way.
 void PutBack(Display* display, const ScreenLayout& desktop, const ScreenLayout& switched,
              PutBackWhat what) {
     ScreenLayout now;
@@ -98,6 +99,7 @@ void PutBack(Display* display, const ScreenLayout& desktop, const ScreenLayout& 
         Tell("the screen's layout could not be read");
         return;
     }
+    const ScreenLayout found = now;
     const ScreenLayout wanted = what == PutBackWhat::kWhole
                                     ? desktop
                                     : RandrLayoutToRestore(display, now, desktop, switched);
@@ -115,9 +117,13 @@ void PutBack(Display* display, const ScreenLayout& desktop, const ScreenLayout& 
             failure = "the screen took another layout";
         }
     }
-    if (!RandrReadLayout(display, &now) || !RandrSameLayout(now, wanted)) {
-        Tell(failure);
+    if (RandrReadLayout(display, &now) && RandrSameLayout(now, wanted)) {
+        return;
     }
+    if (RandrReadLayout(display, &now) && !RandrSameLayout(now, found)) {
+        RandrApplyLayout(display, now, found);
+    }
+    Tell(failure);
 }
 
 // Waits for the restore request, the show's end (its socket closing) or its
