@@ -269,6 +269,61 @@ TEST_F(RenderWindowTest, TeardownShowsEveryFailedReleaseInOrder) {
     EXPECT_EQ(renderWindow.windowHandle, nullptr);
 }
 
+// Display devices in the system's order, the primary second and one not on
+// the desktop: --monitor counts the primary as 0, then the others on the
+// desktop in that order.
+const std::vector<fake::DisplayDevice> kMonitors = {
+    {"\\\\.\\DISPLAY1", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP, -1024, 0},
+    {"\\\\.\\DISPLAY2", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE, 0, 0},
+    {"\\\\.\\DISPLAY3", 0, 2048, 0},
+    {"\\\\.\\DISPLAY4", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP, 1024, 100},
+};
+
+struct MonitorCase {
+    int monitor;
+    const char* device;
+    const char* window; // CreateWindowExA's arguments from x on
+};
+
+class MonitorTest : public ShellTest, public ::testing::WithParamInterface<MonitorCase> {};
+
+TEST_P(MonitorTest, SwitchesThatMonitorsDeviceAndOpensInItsCornerAndRestoresIt) {
+    fake::state.displayDevices = kMonitors;
+    renderWindow.monitor = GetParam().monitor;
+
+    EXPECT_TRUE(Create(kStoredTrue));
+
+    const std::string device = std::string("\"") + GetParam().device + "\"";
+    const Log expected =
+        kOpening +
+        Log{"ChangeDisplaySettingsExA(" + device + ", 640x480, 4)", "ShowCursor(0)",
+            std::string("CreateWindowExA(0x40000, \"OpenGl\", \"Tembrolis Ombrel2001\", "
+                        "0x86000000, ") +
+                GetParam().window + ")"} +
+        kContext;
+    EXPECT_EQ(fake::state.log, expected);
+
+    fake::state.log.clear();
+    DestroyRenderWindow();
+    ASSERT_FALSE(fake::state.log.empty());
+    EXPECT_EQ(fake::state.log.front(), "ChangeDisplaySettingsExA(" + device + ", null, 0)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, MonitorTest,
+                         ::testing::Values(MonitorCase{1, "\\\\.\\DISPLAY1", "-1024, 0, 640, 480"},
+                                           MonitorCase{2, "\\\\.\\DISPLAY4",
+                                                       "1024, 100, 640, 480"}));
+
+TEST_F(RenderWindowTest, AMonitorThatIsNotThereIsShownAndNothingChanges) {
+    fake::state.displayDevices = kMonitors;
+    renderWindow.monitor = 3;
+
+    EXPECT_FALSE(Create(kStoredTrue));
+
+    EXPECT_EQ(fake::state.log, kOpening + Log{ErrorBox("There Is No Such Monitor.", 0x10)});
+    EXPECT_EQ(renderWindow.windowHandle, nullptr);
+}
+
 TEST_F(RenderWindowTest, TeardownWithNothingHeldDoesNothing) {
     renderWindow.isFullscreen = kStoredFalse;
     DestroyRenderWindow();
