@@ -737,17 +737,6 @@ def case_desktop_question_no(fx):
 # it; after every way out the whole layout is as it was, and a change the user
 # made meanwhile stays.
 
-TWO_HEADS_CONFIG = "dummy-2048-two-heads.conf"  # DUMMY0 1024 x 768, room for DUMMY1 beside it
-SECOND_HEAD_MODES = ("1024x768", "800x600", "640x480")
-HEAD_LAYOUTS = {  # name: the xrandr arguments that make it
-    "primary_left": ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
-                     "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1024x0"],
-    "primary_right": ["--output", "DUMMY1", "--mode", "1024x768", "--pos", "0x0",
-                      "--output", "DUMMY0", "--mode", "1024x768", "--pos", "1024x0",
-                      "--primary"],
-    "different_modes": ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
-                        "--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0"],
-}
 SHOW_MODE = "640x480"
 # "DUMMY0 connected primary 1024x768+0+0 (0x5e) normal (normal) 0mm x 0mm"
 OUTPUT_LINE = re.compile(r"^(\S+) (?:dis)?connected( primary)?"
@@ -778,11 +767,10 @@ def primary_of(layout):
 
 
 def two_heads(fx, layout, log_name="xorg"):
-    """A fresh server with two heads in the named layout; returns the layout."""
-    fx.real_screen(TWO_HEADS_CONFIG, log_name=log_name)
-    for mode in SECOND_HEAD_MODES:
-        sd.x_tool(fx.display, ["xrandr", "--addmode", "DUMMY1", mode])
-    sd.x_tool(fx.display, ["xrandr"] + HEAD_LAYOUTS[layout])
+    """A fresh server with two heads in the named layout of sd.HEAD_LAYOUTS;
+    returns the layout."""
+    fx.real_screen(sd.TWO_HEADS_CONFIG, log_name=log_name)
+    sd.set_head_layout(fx.display, layout)
     made = screen_layout(fx)
     check(len(made["outputs"]) == 2, "xrandr made %s" % made)
     return made
@@ -825,7 +813,7 @@ HEAD_WAYS_OUT = {  # name: (what ends the show, its exit code)
 }
 
 
-def heads_case(way_out, layouts=tuple(HEAD_LAYOUTS), monitor=None):
+def heads_case(way_out, layouts=tuple(sd.HEAD_LAYOUTS), monitor=None):
     """The show on two heads, each layout on a fresh server: the primary head
     (or the --monitor one, 1 being the other head) at 640 x 480 under the
     show's window, the other head untouched; after the way out the whole

@@ -17,6 +17,9 @@ so "exit 0" alone would prove nothing.
                       switches to 640 x 480 for the show: the desktop's mode
                       comes back after Esc, a close request and a missing
                       picture.
+  two heads:          the same with two 1024 x 768 heads: --monitor 1 switches
+                      the second head alone and covers it; both heads run
+                      1024 x 768 again after Esc.
 
 Usage: wine_smoke.py --exe build/windows-i686/bin/tembrolis.exe [--prefix DIR]
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
@@ -27,6 +30,7 @@ and ImageMagick (import).
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -162,6 +166,37 @@ def desktop_back_after(end):
     return case
 
 
+def head_modes(screen):
+    """Each head's mode and place, as xrandr tells them ("1024x768+0+0")."""
+    listing = screen.run("xrandr").stdout
+    return dict(re.findall(r"^(\S+) connected (?:primary )?(\d+x\d+\+\d+\+\d+)", listing,
+                           re.M))
+
+
+BOTH_HEADS = {"DUMMY0": "1024x768+0+0", "DUMMY1": "1024x768+1024+0"}
+SECOND_SWITCHED = {"DUMMY0": "1024x768+0+0", "DUMMY1": "640x480+1024+0"}
+
+
+def case_second_monitor(screen, exe, folder, log):
+    """--monitor 1: the second head alone runs 640 x 480, the window covers it,
+    and after Esc (exit 0) both heads run 1024 x 768 again."""
+    check(head_modes(screen) == BOTH_HEADS, "the heads run %s" % head_modes(screen))
+    program = Program(screen, exe, folder, log, arguments=("--monitor", "1"))
+    try:
+        window = screen.window(TITLE, program)
+        sd.wait_until("the second head at 640 x 480 (%s)" % head_modes(screen),
+                      lambda: head_modes(screen) == SECOND_SWITCHED, interval=0.1)
+        check(screen.geometry(window) == (1024, 0, 640, 480),
+              "the window is at %s, not over the second head" % (screen.geometry(window),))
+        screen.quit(window, program)
+        code = program.exit_code()
+        check(code == 0, "Esc ended with %d" % code)
+        sd.wait_until("both heads at 1024 x 768 (%s)" % head_modes(screen),
+                      lambda: head_modes(screen) == BOTH_HEADS, interval=0.1)
+    finally:
+        program.stop()
+
+
 def missing_picture_case(then):
     """zil3.bmp, the first picture loaded, is missing: the program ends with 1,
     and then(screen, program) holds."""
@@ -240,6 +275,10 @@ SCREENS = [
          desktop_back_after(lambda screen, window, program: screen.close_request(window))),
         ("real desktop: back after a missing picture",
          missing_picture_case(lambda screen, program: wait_for_desktop_mode(screen))),
+    ]),
+    ((2048, 768, "two-heads"), [
+        ("two heads: --monitor 1 switches the second head alone, back after Esc",
+         case_second_monitor),
     ]),
 ]
 

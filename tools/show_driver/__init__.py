@@ -33,10 +33,10 @@ from .screen import (KEY_PASSES, PassCounter, ScreenChanges, box_buttons,  # noq
                      focus, hover_box_button, is_viewable, key_down, key_up, message_boxes,
                      press, press_until, screen_size, shows_something, tap, viewable_windows,
                      window_captions, window_geometry)
-from .servers import (DESKTOP_CONFIG, DESKTOP_SIZE, XORG, XORG_CONFIGS,  # noqa: F401
-                      XServer, display_env, reserve_display_number, start_weston,
-                      start_window_manager, start_xorg, start_xvfb, stop_process, x_tool,
-                      xorg_available)
+from .servers import (DESKTOP_CONFIG, DESKTOP_SIZE, HEAD_LAYOUTS, TWO_HEADS_CONFIG,  # noqa: F401
+                      XORG, XORG_CONFIGS, XServer, display_env, reserve_display_number,
+                      set_head_layout, start_weston, start_window_manager, start_xorg,
+                      start_xvfb, stop_process, x_tool, xorg_available)
 from .show import (CLOSE_CAPTION, CLOSE_TEXT, PICTURES, QUESTION_CAPTION,  # noqa: F401
                    QUESTION_TEXT, TITLE, desktop_entry, start_show, wait_exit)
 from .waits import PATIENCE_S, CheckFailure, DriverError, check, wait_until  # noqa: F401

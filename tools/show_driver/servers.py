@@ -24,6 +24,20 @@ XORG_CONFIGS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__f
 # 640 x 480, so that the show switches to 640 x 480 and back.
 DESKTOP_CONFIG = "dummy-1024-with-640.conf"
 DESKTOP_SIZE = (1024, 768)
+# Two heads side by side on one dummy server, as a user with two monitors has
+# them: the config has room for both, and the second head (DUMMY1) is made
+# with xrandr in one of these layouts (the xrandr arguments that make it).
+TWO_HEADS_CONFIG = "dummy-2048-two-heads.conf"
+SECOND_HEAD_MODES = ("1024x768", "800x600", "640x480")
+HEAD_LAYOUTS = {
+    "primary_left": ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+                     "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1024x0"],
+    "primary_right": ["--output", "DUMMY1", "--mode", "1024x768", "--pos", "0x0",
+                      "--output", "DUMMY0", "--mode", "1024x768", "--pos", "1024x0",
+                      "--primary"],
+    "different_modes": ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+                        "--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0"],
+}
 # How long a server may take to end after SIGTERM before it is killed.
 SERVER_STOP_S = 30
 
@@ -157,6 +171,14 @@ def start_xorg(config, log_path, depth=None):
     if depth:
         command += ["-depth", str(depth)]
     return _start_server(command, "Xorg")
+
+
+def set_head_layout(display, layout):
+    """On a TWO_HEADS_CONFIG server: gives the second head its modes and puts
+    both heads into the named layout of HEAD_LAYOUTS."""
+    for mode in SECOND_HEAD_MODES:
+        x_tool(display, ["xrandr", "--addmode", "DUMMY1", mode])
+    x_tool(display, ["xrandr"] + HEAD_LAYOUTS[layout])
 
 
 def xorg_available():

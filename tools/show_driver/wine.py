@@ -11,7 +11,8 @@ import time
 
 from .pixels import CONVERT, screenshot
 from .screen import close_request, press, press_until, screen_size, tap, window_geometry
-from .servers import DESKTOP_CONFIG, start_xorg, start_xvfb, stop_process
+from .servers import (DESKTOP_CONFIG, TWO_HEADS_CONFIG, set_head_layout, start_xorg,
+                      start_xvfb, stop_process)
 from .show import QUESTION_CAPTION, TITLE
 from .waits import PATIENCE_S, CheckFailure, check, wait_until
 
@@ -27,17 +28,20 @@ CAPTION_STRIP = (4, 4, 150, 18)  # a window's caption bar; left of the banner in
 
 class Screen:
     """An Xvfb of the given size, or with depth "xorg" a real Xorg desktop of
-    1024 x 768 whose fullscreen mode is the given size; on leaving, Wine's
-    server for the prefix is ended too, so the next screen starts with a fresh
-    one."""
+    1024 x 768 whose fullscreen mode is the given size, or with depth
+    "two-heads" a real Xorg desktop of two 1024 x 768 heads, the primary on the
+    left; on leaving, Wine's server for the prefix is ended too, so the next
+    screen starts with a fresh one."""
 
     def __init__(self, width, height, depth, env, log_dir):
         self.width, self.height = width, height
         self.env = dict(env)
         self.last_shot = None
-        if depth == "xorg":
-            self.server = start_xorg(DESKTOP_CONFIG, os.path.join(
-                log_dir, "xorg-%d.log" % time.monotonic_ns()))
+        if depth in ("xorg", "two-heads"):
+            self.server = start_xorg(DESKTOP_CONFIG if depth == "xorg" else TWO_HEADS_CONFIG,
+                                     os.path.join(log_dir, "xorg-%d.log" % time.monotonic_ns()))
+            if depth == "two-heads":
+                set_head_layout(self.server.display, "primary_left")
         else:
             self.server = start_xvfb(width, height, depth)
         self.env["DISPLAY"] = self.server.display
@@ -117,13 +121,14 @@ class Program:
     """One run of the .exe under Wine, in its own process group, with Wine's
     message-box trace (the texts of the boxes it shows) in a log file."""
 
-    def __init__(self, screen, exe, folder, log_path):
+    def __init__(self, screen, exe, folder, log_path, arguments=()):
         self.log_path = log_path
         env = dict(screen.env)
         env["WINEDEBUG"] = "-all,trace+msgbox"
         self.log = open(log_path, "w")
         self.process = subprocess.Popen(
-            ["timeout", "-s", "KILL", str(RUN_LIMIT_S), WINE_RUN, exe], cwd=folder, env=env,
+            ["timeout", "-s", "KILL", str(RUN_LIMIT_S), WINE_RUN, exe] + list(arguments),
+            cwd=folder, env=env,
             stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True)
 
     def running(self):
