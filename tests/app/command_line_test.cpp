@@ -78,6 +78,28 @@ TEST(CommandLine, OptionsOfTheShow) {
     }
 }
 
+TEST(CommandLine, TheMonitorToRunOn) {
+    const std::vector<std::pair<std::vector<const char*>, int>> cases = {
+        {{}, 0},
+        {{"--monitor", "1"}, 1},
+        {{"--monitor=2"}, 2},
+        {{"--monitor", "0"}, 0},
+        {{"--monitor", "99"}, 99},
+        {{"--monitor", "01"}, 1},
+        {{"--window", "--monitor", "3", "--fps", "50"}, 3},
+        // The last one counts.
+        {{"--monitor", "1", "--monitor=4"}, 4},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = Parse(c.first);
+        SCOPED_TRACE("arguments:" + Shown(c.first));
+        EXPECT_EQ(parsed.request, CommandLineRequest::kShow);
+        EXPECT_EQ(parsed.options.monitor, c.second);
+    }
+    EXPECT_TRUE(Parse({"--window", "--monitor", "3"}).options.window);
+    EXPECT_EQ(Parse({"--monitor", "3", "--fps", "50"}).options.framesPerSecond, 50);
+}
+
 struct AnswerCase {
     std::vector<const char*> words;
     const char* text;    // kHelpText, kVersionText, or null for a mistake
@@ -134,6 +156,21 @@ TEST(CommandLine, TextsAndMistakesAnswerTheFirstOfThemInTheLine) {
         {{"--window", "--fps"},
          nullptr,
          "tembrolis: option '--fps' needs a number of frames a second\n"},
+        // A bad monitor, or none.
+        {{"--monitor", "100"},
+         nullptr,
+         "tembrolis: invalid monitor for --monitor: '100' (a whole number from 0 to 99)\n"},
+        {{"--monitor", "-1"},
+         nullptr,
+         "tembrolis: invalid monitor for --monitor: '-1' (a whole number from 0 to 99)\n"},
+        {{"--monitor", "one"},
+         nullptr,
+         "tembrolis: invalid monitor for --monitor: 'one' (a whole number from 0 to 99)\n"},
+        {{"--monitor="},
+         nullptr,
+         "tembrolis: invalid monitor for --monitor: '' (a whole number from 0 to 99)\n"},
+        {{"--monitor"}, nullptr, "tembrolis: option '--monitor' needs a monitor number\n"},
+        {{"--monitor1"}, nullptr, "tembrolis: unknown option '--monitor1'\n"},
         // Two ways of running that exclude each other.
         {{"--window", "--desktop"},
          nullptr,
@@ -189,9 +226,10 @@ TEST(CommandLine, TheProgramNameIsNotAnOption) {
 
 TEST(CommandLine, HelpListsEveryOptionItTakes) {
     const std::vector<std::pair<std::vector<const char*>, const char*>> options = {
-        {{"--window"}, "--window"}, {{"--desktop"}, "--desktop"},   {{"--fps", "5"}, "--fps N"},
-        {{"--vsync"}, "--vsync"},   {{"--show-fps"}, "--show-fps"}, {{"-h"}, "-h, --help"},
-        {{"-V"}, "-V, --version"},
+        {{"--window"}, "--window"},     {{"--desktop"}, "--desktop"},
+        {{"--fps", "5"}, "--fps N"},    {{"--vsync"}, "--vsync"},
+        {{"--show-fps"}, "--show-fps"}, {{"-h"}, "-h, --help"},
+        {{"-V"}, "-V, --version"},      {{"--monitor", "1"}, "--monitor N"},
     };
     for (const auto& option : options) {
         EXPECT_NE(Parse(option.first).request, CommandLineRequest::kMistake) << option.second;
