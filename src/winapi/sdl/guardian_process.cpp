@@ -49,12 +49,16 @@ int Detach(int socket) {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGTERM, SIG_DFL);
     const int kFirstFree = 3;
+    const int given = socket;
     if (socket < kFirstFree) {
         socket = fcntl(socket, F_DUPFD, kFirstFree);
     }
     const int nowhere = open("/dev/null", O_RDWR);
     dup2(nowhere, STDIN_FILENO);
     dup2(nowhere, STDOUT_FILENO);
+    if (given < kFirstFree) {
+        dup2(nowhere, given); // a socket in stderr's place was not the show's stderr
+    }
     if (nowhere >= kFirstFree) {
         close(nowhere);
     }
