@@ -896,6 +896,38 @@ def user_change_case(change, ways_out=("escape", "close", "sigkill")):
     return case
 
 
+# The show waits a few seconds for its guardian's answer; this bound on the
+# whole way out after Esc is generous beyond that, and far below the minute
+# the show once waited.
+STOPPED_GUARDIAN_EXIT_S = 30
+
+
+def case_desktop_guardian_stopped(fx):
+    """A guardian that does not answer (stopped with SIGSTOP) holds up the
+    show's end only for its few seconds' wait; once the guardian goes on, it
+    sees the show gone and puts the whole layout back."""
+    write_flat_pictures(fx)
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    before = screen_layout(fx)
+    fx.start()
+    window = fx.window()
+    expect_show_on(fx, window, before, primary_of(before), "before the stop")
+    guardians = [pid for pid in processes_in(fx.workdir) if pid != fx.show.pid]
+    check(len(guardians) == 1, "the show's other processes are %s" % guardians)
+    os.kill(guardians[0], signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        end_with_escape(fx, window)
+        fx.expect_exit(0, what="the show after Esc")
+        took = time.monotonic() - started
+        check(took < STOPPED_GUARDIAN_EXIT_S, "the show took %.1f s to end with its guardian "
+              "stopped" % took)
+    finally:
+        os.kill(guardians[0], signal.SIGCONT)
+    expect_layout(fx, before, "after the guardian went on")
+    fx.expect_nothing_left("after the guardian went on")
+
+
 # A mode of the user's own, which only the user's head offers.
 USER_MODE = "1000x700"
 USER_MODE_TIMINGS = "58.0 1000 1040 1160 1320 700 701 704 730 -hsync +vsync".split()
@@ -1806,6 +1838,7 @@ CASES["heads_monitor_1"] = heads_case("escape", layouts=("primary_left", "primar
 for _change in USER_CHANGES:
     CASES["heads_user_" + _change] = user_change_case(_change)
 CASES["heads_restore_refused"] = case_heads_restore_refused
+CASES["desktop_guardian_stopped"] = case_desktop_guardian_stopped
 CASES["wayland_native"] = wayland_case(native=True)
 CASES["wayland_xwayland"] = wayland_case(native=False)
 for _picture in sd.PICTURES:
