@@ -18,6 +18,11 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     return mode == nullptr ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 
+LONG ChangeDisplaySettingsExA(LPCSTR, DEVMODEA* mode, HWND, DWORD flags, void*) {
+    // The page has one display (screen_metrics.cpp), whatever its name.
+    return ChangeDisplaySettingsA(mode, flags);
+}
+
 int ShowCursor(BOOL show) {
     layer.cursorCounter += show ? 1 : -1;
     ShowCursorOverCanvas(layer.cursorCounter >= 0 ? 1 : 0);
