@@ -10,6 +10,8 @@
 //   cube      banner + cube, as after one press of Space
 //   clear     glClear + present only
 //   first     present one cleared frame, then wait to be ended (start-up time)
+//   first-window  the same in a shown 640 x 480 window instead of fullscreen:
+//             the start-up peer doing the show's work without SDL's fullscreen wait
 #include "frame.h"
 #include "scene.h"
 
@@ -35,7 +37,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* mode = argv[1];
-    const bool clearOnly = std::strcmp(mode, "clear") == 0 || std::strcmp(mode, "first") == 0;
+    const bool windowed = std::strcmp(mode, "first-window") == 0;
+    const bool firstOnly = windowed || std::strcmp(mode, "first") == 0;
+    const bool clearOnly = firstOnly || std::strcmp(mode, "clear") == 0;
     // Our own handlers from the start: SDL's would turn a signal into an event
     // that this loop never reads.
     std::signal(SIGTERM, EndOnSignal);
@@ -55,7 +59,8 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_Window* window =
-        SDL_CreateWindow("reference", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN);
+        SDL_CreateWindow("reference", 0, 0, 640, 480,
+                         SDL_WINDOW_OPENGL | (windowed ? SDL_WINDOW_SHOWN : SDL_WINDOW_FULLSCREEN));
     if (window == nullptr) {
         std::fprintf(stderr, "reference_loop: no window: %s\n", SDL_GetError());
         return 1;
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
         InitScene();
         sceneControls.showFountain = std::strcmp(mode, "cube") == 0 ? kStoredFalse : kStoredTrue;
     }
-    if (std::strcmp(mode, "first") == 0) {
+    if (firstOnly) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
         while (!ending) {

@@ -3,10 +3,11 @@ peers, in interleaved rounds on one X server, with a per-stage breakdown of
 each SDL program's start.
 
 Peers:
-  bare      reference_loop first: an SDL window with the show's GL requests,
-            fullscreen, presenting one cleared frame
-  scene     reference_loop fountain: the show's first frame without the shell
+  bare      reference_loop first-window: SDL_Init, a shown 640 x 480 SDL window
+            with the show's GL requests, a context, one clear and present
   glxgears  Mesa's demo (mesa-utils), as it starts by default
+  xlib      xlib_first: the same one cleared frame straight over Xlib and GLX,
+            the floor
 
 Every program presents through the swap counter (SDL_OPENGL_LIBRARY for the SDL
 programs, LD_PRELOAD for glxgears, which links libGL itself), and the SDL
@@ -37,12 +38,12 @@ XORG_DESKTOP = "%dx%d" % sd.DESKTOP_SIZE
 STAGES = ["main", "sdl-init", "window", "context", "show", "pictures", "textures",
           "first-frame", "first-present"]
 
-# (name, command, an SDL program of ours rather than a system one)
+# (name, command, an SDL program of ours rather than one that links libGL itself)
 PEERS = [
     ("real", ["tembrolis"], True),
-    ("bare", ["reference_loop", "first"], True),
-    ("scene", ["reference_loop", "fountain"], True),
+    ("bare", ["reference_loop", "first-window"], True),
     ("glxgears", ["glxgears"], False),
+    ("xlib", ["xlib_first"], False),
 ]
 
 
@@ -87,15 +88,20 @@ class RaceServer:
 
 
 def read_stages(path):
+    """The shim's file: {stage: CLOCK_MONOTONIC ns} and {call: (count, ns inside)}."""
     stamps = {}
+    calls = {}
     try:
         with open(path) as log:
             for line in log:
-                name, value = line.split()
-                stamps[name] = int(value)
+                fields = line.split()
+                if fields[0].startswith("call:"):
+                    calls[fields[0][5:]] = (int(fields[1]), int(fields[2]))
+                else:
+                    stamps[fields[0]] = int(fields[1])
     except FileNotFoundError:
         pass
-    return stamps
+    return stamps, calls
 
 
 def stage_durations(before_exec, stamps):
@@ -119,17 +125,23 @@ def run_once(runner, command, sdl_program):
         path = os.path.join(runner.bin_dir, command[0])
     else:
         extra = {"LD_PRELOAD": os.path.join(runner.bin_dir, SWAP_COUNTER)}
-        path = shutil.which(command[0])
+        path = os.path.join(runner.bin_dir, command[0])
+        if not os.path.exists(path):
+            path = shutil.which(command[0])
 
     def stages_written():
         # The shim writes its stamps right after the first present returns.
-        return not sdl_program or "first-present" in read_stages(stage_log)
+        return not sdl_program or "first-present" in read_stages(stage_log)[0]
 
     before, first = runner.first_present_ns([path] + command[1:], extra, stages_written)
-    stamps = read_stages(stage_log)
+    stamps, calls = read_stages(stage_log)
     if os.path.exists(stage_log):
         os.unlink(stage_log)
-    return (first - before) / 1e6, stage_durations(before, stamps)
+    durations = stage_durations(before, stamps)
+    for call, (count, ns) in calls.items():
+        durations["call " + call] = ns / 1e6
+        durations["calls " + call] = count
+    return (first - before) / 1e6, durations
 
 
 def bench_start(runner_class, bin_dir, threads, rounds, server_kind, before=None):

@@ -15,9 +15,18 @@
 //   first-frame   entering the first SDL_GL_SwapWindow (the frame's GL calls made)
 //   first-present return of the first SDL_GL_SwapWindow
 // A stage that a program never reaches is left out.
+//
+// Beside the stages it sums the time spent inside a few calls that only some
+// programs make (the layer's own X connection, the cursor, display-mode
+// queries, making the context current again, ...) up to the first present,
+// one "call:NAME count nanoseconds" line each, so that a stage that takes
+// longer in one program than in its peers can be taken apart.
 #include <GL/gl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <cstdint>
@@ -45,6 +54,42 @@ const char* const kStageNames[kStageCount] = {"main",     "sdl-init",    "window
 
 std::int64_t stamps[kStageCount]; // 0 while a stage has not ended
 bool written = false;
+
+// The calls timed until the first present.
+enum Call {
+    kXOpenDisplay,
+    kShowCursor,
+    kModeQueries,
+    kSetWindowDisplayMode,
+    kMakeCurrent,
+    kSwapInterval,
+    kEvents,
+    kWindowManagerInfo,
+    kFocus,
+    kScreenSaver,
+    kBordersSize,
+    kFork,
+    kCallCount
+};
+
+const char* const kCallNames[kCallCount] = {"XOpenDisplay",
+                                            "SDL_ShowCursor",
+                                            "display-mode-queries",
+                                            "SDL_SetWindowDisplayMode",
+                                            "SDL_GL_MakeCurrent",
+                                            "SDL_GL_SetSwapInterval",
+                                            "events",
+                                            "SDL_GetWindowWMInfo",
+                                            "raise-and-focus",
+                                            "screen-saver",
+                                            "SDL_GetWindowBordersSize",
+                                            "fork"};
+
+struct CallTime {
+    int count;
+    std::int64_t ns;
+};
+CallTime callTimes[kCallCount];
 
 std::int64_t NowNs() {
     timespec now;
@@ -81,6 +126,12 @@ void WriteStamps() {
                          static_cast<long long>(stamps[stage]));
         }
     }
+    for (int call = 0; call < kCallCount; ++call) {
+        if (callTimes[call].count != 0) {
+            std::fprintf(log, "call:%s %d %lld\n", kCallNames[call], callTimes[call].count,
+                         static_cast<long long>(callTimes[call].ns));
+        }
+    }
     std::fclose(log);
 }
 
@@ -88,6 +139,32 @@ void WriteStamps() {
 // have called.
 template <typename Function> Function Next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Times one call of `name` (counted under `call` until the first present) and
+// returns what it returned.
+template <typename Function, typename... Arguments>
+auto Timed(Call call, const char* name, Arguments... arguments) {
+    static Function next = Next<Function>(name);
+    const std::int64_t start = NowNs();
+    auto result = next(arguments...);
+    if (!written) {
+        callTimes[call].count += 1;
+        callTimes[call].ns += NowNs() - start;
+    }
+    return result;
+}
+
+// The same for a call that returns nothing.
+template <typename Function, typename... Arguments>
+void TimedVoid(Call call, const char* name, Arguments... arguments) {
+    static Function next = Next<Function>(name);
+    const std::int64_t start = NowNs();
+    next(arguments...);
+    if (!written) {
+        callTimes[call].count += 1;
+        callTimes[call].ns += NowNs() - start;
+    }
 }
 
 typedef int (*MainFunction)(int, char**, char**);
@@ -167,6 +244,93 @@ __attribute__((visibility("default"))) void SDL_GL_SwapWindow(SDL_Window* window
     if (!written) {
         WriteStamps();
     }
+}
+
+__attribute__((visibility("default"))) Display* XOpenDisplay(const char* name) {
+    return Timed<Display* (*)(const char*)>(kXOpenDisplay, "XOpenDisplay", name);
+}
+
+__attribute__((visibility("default"))) int SDL_ShowCursor(int toggle) {
+    return Timed<int (*)(int)>(kShowCursor, "SDL_ShowCursor", toggle);
+}
+
+__attribute__((visibility("default"))) int SDL_GetNumDisplayModes(int display) {
+    return Timed<int (*)(int)>(kModeQueries, "SDL_GetNumDisplayModes", display);
+}
+
+__attribute__((visibility("default"))) int SDL_GetDisplayMode(int display, int index,
+                                                              SDL_DisplayMode* mode) {
+    return Timed<int (*)(int, int, SDL_DisplayMode*)>(kModeQueries, "SDL_GetDisplayMode", display,
+                                                      index, mode);
+}
+
+__attribute__((visibility("default"))) int SDL_GetDesktopDisplayMode(int display,
+                                                                     SDL_DisplayMode* mode) {
+    return Timed<int (*)(int, SDL_DisplayMode*)>(kModeQueries, "SDL_GetDesktopDisplayMode", display,
+                                                 mode);
+}
+
+__attribute__((visibility("default"))) int SDL_GetCurrentDisplayMode(int display,
+                                                                     SDL_DisplayMode* mode) {
+    return Timed<int (*)(int, SDL_DisplayMode*)>(kModeQueries, "SDL_GetCurrentDisplayMode", display,
+                                                 mode);
+}
+
+__attribute__((visibility("default"))) int SDL_SetWindowDisplayMode(SDL_Window* window,
+                                                                    const SDL_DisplayMode* mode) {
+    return Timed<int (*)(SDL_Window*, const SDL_DisplayMode*)>(
+        kSetWindowDisplayMode, "SDL_SetWindowDisplayMode", window, mode);
+}
+
+__attribute__((visibility("default"))) int SDL_GL_MakeCurrent(SDL_Window* window,
+                                                              SDL_GLContext context) {
+    return Timed<int (*)(SDL_Window*, SDL_GLContext)>(kMakeCurrent, "SDL_GL_MakeCurrent", window,
+                                                      context);
+}
+
+__attribute__((visibility("default"))) int SDL_GL_SetSwapInterval(int interval) {
+    return Timed<int (*)(int)>(kSwapInterval, "SDL_GL_SetSwapInterval", interval);
+}
+
+__attribute__((visibility("default"))) int SDL_PollEvent(SDL_Event* event) {
+    return Timed<int (*)(SDL_Event*)>(kEvents, "SDL_PollEvent", event);
+}
+
+__attribute__((visibility("default"))) void SDL_PumpEvents() {
+    TimedVoid<void (*)()>(kEvents, "SDL_PumpEvents");
+}
+
+__attribute__((visibility("default"))) SDL_bool SDL_GetWindowWMInfo(SDL_Window* window,
+                                                                    SDL_SysWMinfo* info) {
+    return Timed<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>(kWindowManagerInfo,
+                                                            "SDL_GetWindowWMInfo", window, info);
+}
+
+__attribute__((visibility("default"))) void SDL_RaiseWindow(SDL_Window* window) {
+    TimedVoid<void (*)(SDL_Window*)>(kFocus, "SDL_RaiseWindow", window);
+}
+
+__attribute__((visibility("default"))) int SDL_SetWindowInputFocus(SDL_Window* window) {
+    return Timed<int (*)(SDL_Window*)>(kFocus, "SDL_SetWindowInputFocus", window);
+}
+
+__attribute__((visibility("default"))) void SDL_DisableScreenSaver() {
+    TimedVoid<void (*)()>(kScreenSaver, "SDL_DisableScreenSaver");
+}
+
+__attribute__((visibility("default"))) void SDL_EnableScreenSaver() {
+    TimedVoid<void (*)()>(kScreenSaver, "SDL_EnableScreenSaver");
+}
+
+__attribute__((visibility("default"))) int
+SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+    return Timed<int (*)(SDL_Window*, int*, int*, int*, int*)>(
+        kBordersSize, "SDL_GetWindowBordersSize", window, top, left, bottom, right);
+}
+
+// The parent's side only: the time until fork returns there.
+__attribute__((visibility("default"))) pid_t fork() {
+    return Timed<pid_t (*)()>(kFork, "fork");
 }
 
 } // extern "C"
