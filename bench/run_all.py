@@ -8,12 +8,15 @@ frame come from callgrind; the decoding race and its peak memory from
 decode_bench.
 
 Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
-                  [--threads N] [--cores N|LIST] [--only PART[,PART]]
+                  [--threads N] [--cores N|LIST] [--only PART[,PART]] [--smoke]
 PART is one of: frames, frames2 (the frame race on two cores), start,
 instructions, decode, pacing (--fps 60 against the unpaced show and a bare
 sleep loop), web (the web build's site in headless Chromium, run by
 web_bench.py under Debian's Python; --site names the site); and poll (not in
-the default run), which prices SDL's event check per frame.
+the default run), which prices SDL's event check per frame. --smoke runs every
+part once at the least size and checks only that each gave its rows (the test
+command runs it).
+The table comes after the machine it ran on (CPU, kernel, versions, load).
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
 (PYTHONPATH=tools bench/run_all.py ... from the top of the tree).
 """
@@ -32,6 +35,7 @@ import time
 # The X driving (servers, windows, key presses) is the show driver's.
 import show_driver as sd
 
+import machine
 import start_race
 
 SHIM = "libtembrolis_swap_counter.so"
@@ -151,16 +155,29 @@ def median(values):
 # ---------------------------------------------------------------- parts
 
 
+# How often in a row one turn of the frame race may present no frame before
+# the race gives up on the pair: on a busy machine a program held back for a
+# moment can miss a whole slice, and such a turn is measured again.
+EMPTY_TURN_LIMIT = 5
+
+
+class EmptyTurns(RuntimeError):
+    pass
+
+
 def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
     """Runs two programs at once, each on an X server of its own, but lets only
     one go at a time: the other is held with SIGSTOP, and they take turns in
     short slices (A B B A A B ...). Load from the rest of the machine hits both
     alike, so the ratio of neighbouring slices stays steady even when the
-    absolute rates swing. Returns the frame rates of each side's slices."""
+    absolute rates swing. A turn in which its side presented nothing is
+    measured again, up to EMPTY_TURN_LIMIT times in a row. Returns the frame
+    rates of each side's slices and the number of turns measured again."""
     servers = []
     runners = []
     processes = []
     slice_rates = [[], []]
+    repeated = 0
     try:
         servers.append(sd.start_xvfb(640, 480, 24))
         servers.append(sd.start_xvfb(640, 480, 24))
@@ -179,14 +196,23 @@ def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
             process.send_signal(signal.SIGSTOP)
         for turn in range(2 * slices):
             side = (turn // 2 + turn) % 2  # 0 1 1 0 0 1 1 0 ...
-            processes[side].send_signal(signal.SIGCONT)
-            time.sleep(0.1)  # let the pipeline fill again
-            frames0 = read_log(runners[side].log)[0]
-            start = time.monotonic()
-            time.sleep(0.4)
-            frames1 = read_log(runners[side].log)[0]
-            elapsed = time.monotonic() - start
-            processes[side].send_signal(signal.SIGSTOP)
+            for attempt in range(EMPTY_TURN_LIMIT + 1):
+                processes[side].send_signal(signal.SIGCONT)
+                time.sleep(0.1)  # let the pipeline fill again
+                frames0 = read_log(runners[side].log)[0]
+                start = time.monotonic()
+                time.sleep(0.4)
+                frames1 = read_log(runners[side].log)[0]
+                elapsed = time.monotonic() - start
+                processes[side].send_signal(signal.SIGSTOP)
+                if frames1 > frames0:
+                    break
+                if processes[side].poll() is not None:
+                    raise RuntimeError(f"{[first, second][side]} ended during the race")
+                if attempt == EMPTY_TURN_LIMIT:
+                    raise EmptyTurns(f"{[first, second][side]} presented no frame in "
+                                     f"{EMPTY_TURN_LIMIT + 1} turns in a row")
+                repeated += 1
             slice_rates[side].append((frames1 - frames0) / elapsed)
     finally:
         for process in processes:
@@ -196,13 +222,14 @@ def race_in_turns(bin_dir, threads, first, second, space, slices, swap_servers):
             server.stop()
         for runner in runners:
             runner.close()
-    return slice_rates
+    return slice_rates, repeated
 
 
 def bench_pairs(bin_dir, threads, rounds, slices, pairs):
     """For each (name, first, second, space) in `pairs`: `rounds` fresh pairs of
     processes racing in turns. The result per name is the median of all ratios
-    of neighbouring slices, with the lowest and highest per-pair median."""
+    of neighbouring slices, with the lowest and highest per-pair median and the
+    number of empty turns measured again."""
     rates = {}
     ratios = {}
     for name, first, second, space in pairs:
@@ -210,18 +237,21 @@ def bench_pairs(bin_dir, threads, rounds, slices, pairs):
         rates["ref " + name] = []
         all_ratios = []
         pair_medians = []
+        repeated = 0
         for round_index in range(rounds):
-            slice_rates = race_in_turns(bin_dir, threads, first, second, space, slices,
-                                        round_index % 2 == 1)
+            slice_rates, again = race_in_turns(bin_dir, threads, first, second, space, slices,
+                                               round_index % 2 == 1)
+            repeated += again
             rates["real " + name] += slice_rates[0]
             rates["ref " + name] += slice_rates[1]
             pair_ratios = [a / b for a, b in zip(slice_rates[0], slice_rates[1])]
             all_ratios += pair_ratios
             pair_medians.append(median(pair_ratios))
             print(f"  {name} round {round_index + 1}: {median(slice_rates[0]):7.1f} "
-                  f"against {median(slice_rates[1]):7.1f}  ratio {pair_medians[-1]:.3f}",
+                  f"against {median(slice_rates[1]):7.1f}  ratio {pair_medians[-1]:.3f}"
+                  + (f"  ({again} empty turns measured again)" if again else ""),
                   file=sys.stderr)
-        ratios[name] = (median(all_ratios), min(pair_medians), max(pair_medians))
+        ratios[name] = (median(all_ratios), min(pair_medians), max(pair_medians), repeated)
     return rates, ratios
 
 
@@ -327,8 +357,8 @@ def bench_instructions_program(runner, seconds):
 # The goals of the races outside decoding: (sense, bound) per kind of measure.
 GOALS = {
     "frame rate": (">=", 0.98),  # real / reference loop, per scene, also on two cores
-    "start-up/glxgears": ("<=", 1.5),  # first frame, real / glxgears
-    "start-up/bare": ("<=", 1.05),  # first frame, real / bare SDL window
+    "start-up/glxgears": ("<=", 1.3),  # first frame, real / glxgears
+    "start-up/bare": ("<=", 1.05),  # first frame, real / bare windowed SDL GL program
     "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
     "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
     "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
@@ -471,14 +501,15 @@ def goal_row(measure, result, goal, value):
 def frames_rows(run):
     """The frame race, fountain and cube, and the bare clear+swap loop."""
     rows = []
-    rates, ratios = bench_frames(run.bin_dir, run.threads, run.args.pairs, run.args.slices)
-    rates["clear+swap"] = bench_clear(run.runner, run.args.rounds, run.args.seconds)
+    rates, ratios = bench_frames(run.bin_dir, run.threads, run.sizes["pairs"],
+                                 run.sizes["slices"])
+    rates["clear+swap"] = bench_clear(run.runner, run.sizes["rounds"], run.sizes["seconds"])
     for name, values in rates.items():
         rows.append((f"frames/s {name} (median of {len(values)})", f"{median(values):.0f}",
                      "", ""))
-    for mode, (ratio, lowest, highest) in ratios.items():
-        rows.append(goal_row(f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f})",
-                             f"{ratio:.3f}", "frame rate", ratio))
+    for mode, (ratio, lowest, highest, repeated) in ratios.items():
+        rows.append(goal_row(f"frame rate real/ref, {mode} (rounds {lowest:.3f}-{highest:.3f}, "
+                             f"{repeated} empty turns again)", f"{ratio:.3f}", "frame rate", ratio))
     return rows
 
 
@@ -487,16 +518,18 @@ def frames2_rows(run):
     machine (taskset -c 0,1, LP_NUM_THREADS=2)."""
     two = run.cores[:2]
     with PinnedTo(two):
-        _, ratios = bench_frames(run.bin_dir, 2, run.args.pairs, run.args.slices)
+        _, ratios = bench_frames(run.bin_dir, 2, run.sizes["pairs"], run.sizes["slices"])
     return [goal_row(f"frame rate real/ref, {mode}, CPUs {two[0]},{two[1]} "
-                     f"(rounds {lowest:.3f}-{highest:.3f})", f"{ratio:.3f}", "frame rate", ratio)
-            for mode, (ratio, lowest, highest) in ratios.items()]
+                     f"(rounds {lowest:.3f}-{highest:.3f}, {repeated} empty turns again)",
+                     f"{ratio:.3f}", "frame rate", ratio)
+            for mode, (ratio, lowest, highest, repeated) in ratios.items()]
 
 
 def poll_rows(run):
-    _, ratios = bench_poll(run.bin_dir, run.threads, run.args.pairs, run.args.slices)
-    return [(f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f})",
-             f"{ratio:.3f}", "", "") for name, (ratio, lowest, highest) in ratios.items()]
+    _, ratios = bench_poll(run.bin_dir, run.threads, run.sizes["pairs"], run.sizes["slices"])
+    return [(f"frame rate ref {name} / ref (rounds {lowest:.3f}-{highest:.3f}, "
+             f"{repeated} empty turns again)", f"{ratio:.3f}", "", "")
+            for name, (ratio, lowest, highest, repeated) in ratios.items()]
 
 
 def start_rows(run):
@@ -508,22 +541,33 @@ def start_rows(run):
                      "-", "", "MISSED"))
     before = run.args.before
     for kind in servers:
+        rounds = run.sizes["start rounds"]
         times, stages, ratios = start_race.bench_start(Runner, run.bin_dir, run.threads,
-                                                       3 * run.args.rounds, kind, before)
+                                                       rounds, kind, before)
         name = {"xvfb": "Xvfb", "xorg": "Xorg dummy, mode switch"}[kind]
         for peer in times:
             rows.append((f"first frame on {name}, {peer} (ms, median)",
                          f"{median(times[peer]):.1f}", "", ""))
+        shown = [peer for peer in ("real", "before", "bare") if peer in stages]
         for stage in start_race.STAGES:
             if stage in stages["real"]:
-                shown = [peer for peer in ("real", "before", "scene", "bare") if peer in stages]
                 rows.append((f"  stage {stage} on {name}, ms: {' / '.join(shown)}",
                              " / ".join(f"{median(stages[peer][stage]):.1f}"
                                         if stage in stages[peer] else "-" for peer in shown),
                              "", ""))
+        # Time inside the calls that only some programs make (median ms, and
+        # how many calls), from the first stage to the first present.
+        for call in sorted(key[5:] for key in stages["real"] if key.startswith("call ")):
+            rows.append((f"  inside {call} on {name}, ms (calls): {' / '.join(shown)}",
+                         " / ".join(f"{median(stages[peer]['call ' + call]):.2f} "
+                                    f"({median(stages[peer]['calls ' + call]):.0f})"
+                                    if "call " + call in stages[peer] else "-"
+                                    for peer in shown), "", ""))
         for peer in ("glxgears", "bare"):
             rows.append(goal_row(f"start-up real/{peer} on {name}", f"{ratios[peer]:.3f}",
                                  "start-up/" + peer, ratios[peer]))
+        rows.append((f"start-up real/xlib (the floor) on {name}", f"{ratios['xlib']:.3f}",
+                     "", ""))
         if before:
             rows.append((f"start-up real/before on {name}", f"{ratios['before']:.3f}", "", ""))
             for peer in ("glxgears", "bare"):
@@ -535,11 +579,11 @@ def start_rows(run):
 def instructions_rows(run):
     """Instructions per frame of the scene alone and of the whole program."""
     rows = []
-    scene = bench_instructions_driver(run.bin_dir, 300)
+    scene = bench_instructions_driver(run.bin_dir, run.sizes["scene frames"])
     for mode, (per_frame, _) in scene.items():
         rows.append(goal_row(f"scene instructions/frame, {mode}", f"{per_frame:.0f}",
                              "instructions/frame", per_frame))
-    program = bench_instructions_program(run.runner, 20.0)
+    program = bench_instructions_program(run.runner, run.sizes["program seconds"])
     for mode, (per_frame, frames, top) in program.items():
         rows.append(goal_row(f"program instructions/frame, {mode} ({frames} frames)",
                              f"{per_frame:.0f}", "instructions/frame", per_frame))
@@ -602,12 +646,12 @@ def pacing_rows(run):
     bare clock_nanosleep(TIMER_ABSTIME) loop at 60 Hz (spread of the frame
     intervals), rounds taken in turns; medians."""
     rates, cpu_ratios, spreads, bare_spreads = [], [], [], []
-    for _ in range(run.args.rounds):
-        _, unpaced_cpu, _ = paced_run(run.runner, [], run.args.seconds)
+    for _ in range(run.sizes["rounds"]):
+        _, unpaced_cpu, _ = paced_run(run.runner, [], run.sizes["seconds"])
         rate, paced_cpu, moments = paced_run(run.runner, ["--fps", str(PACED_FPS)],
-                                             run.args.seconds)
+                                             run.sizes["seconds"])
         bare = subprocess.run([os.path.join(run.bin_dir, "sleep_loop"), str(PACED_FPS),
-                               str(run.args.seconds)], capture_output=True, text=True,
+                               str(run.sizes["seconds"])], capture_output=True, text=True,
                               check=True)
         rates.append(rate)
         cpu_ratios.append(paced_cpu / unpaced_cpu)
@@ -636,8 +680,8 @@ def web_rows(run):
         return [(f"web: no site in {site} (scripts/web.sh --build)", "-", "", "MISSED")]
     web_bench = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_bench.py")
     measured = json.loads(subprocess.run(
-        ["/usr/bin/python3", web_bench, site, "--rounds", str(run.args.rounds),
-         "--seconds", str(run.args.seconds)], stdout=subprocess.PIPE, check=True,
+        ["/usr/bin/python3", web_bench, site, "--rounds", str(run.sizes["rounds"]),
+         "--seconds", str(run.sizes["seconds"])], stdout=subprocess.PIPE, check=True,
         text=True).stdout)
     rows = [goal_row("web: page weight, .js + .wasm gzip-compressed (KB)",
                      f"{measured['weight_kb']:.0f}", "web weight", measured["weight_kb"])]
@@ -654,7 +698,7 @@ def web_rows(run):
 
 
 def decode_part_rows(run):
-    return decode_rows(*bench_decode(run.bin_dir, run.args.rounds))
+    return decode_rows(*bench_decode(run.bin_dir, run.sizes["rounds"]))
 
 
 # The parts of the bench in the order they run: name, the function that runs
@@ -673,12 +717,26 @@ PARTS = [
 DEFAULT_PARTS = "frames,frames2,start,instructions,decode,pacing,web"
 
 
+def run_sizes(args):
+    """How much each part measures: from the options, or for --smoke the least
+    that still runs every step of every part once (nothing it measures then
+    means anything)."""
+    if args.smoke:
+        return {"pairs": 1, "slices": 2, "rounds": 2, "seconds": 0.5, "start rounds": 2,
+                "scene frames": 10, "program seconds": 1.0}
+    return {"pairs": args.pairs, "slices": args.slices, "rounds": args.rounds,
+            "seconds": args.seconds, "start rounds": 3 * args.rounds, "scene frames": 300,
+            "program seconds": 20.0}
+
+
 class Run:
-    """What every part gets: the options, the CPUs, and the shared X server
-    with its runner once a part that needs it has started them."""
+    """What every part gets: the options, how much to measure, the CPUs, and
+    the shared X server with its runner once a part that needs it has started
+    them."""
 
     def __init__(self, args, bin_dir, cores, threads):
         self.args = args
+        self.sizes = run_sizes(args)
         self.bin_dir = bin_dir
         self.cores = cores
         self.threads = threads
@@ -729,10 +787,15 @@ def main():
     parser.add_argument("--site", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                        "..", "build", "web", "site"),
                         help="the web build's site, for the web part (default build/web/site)")
-    parser.add_argument("--only", default=DEFAULT_PARTS,
+    parser.add_argument("--only", default=None,
                         help="the parts to run, of " + ", ".join(name for name, _, _ in PARTS))
+    parser.add_argument("--smoke", action="store_true",
+                        help="run every part once at the least size (2 rounds, 1 pair, short "
+                             "slices) and fail only when a part breaks or gives no rows; for "
+                             "the test command, never for figures")
     args = parser.parse_args()
-    asked = args.only.split(",")
+    every_part = ",".join(name for name, _, _ in PARTS)
+    asked = (args.only or (every_part if args.smoke else DEFAULT_PARTS)).split(",")
     unknown = [name for name in asked if name not in [part[0] for part in PARTS]]
     if unknown:
         parser.error("no part named " + ", ".join(unknown))
@@ -747,17 +810,36 @@ def main():
     print(f"== on CPUs {','.join(map(str, cores))}, LP_NUM_THREADS={threads}", file=sys.stderr)
 
     rows = []  # (measure, result, goal, verdict)
+    broken = []  # parts that failed or gave no rows
+    bench_machine = machine.Machine(cores, threads)
     run = Run(args, bin_dir, cores, threads)
     try:
-        for index, (_, rows_of, on_shared_server) in enumerate(chosen):
-            if on_shared_server and not run.server:
-                run.start_server()
-            rows += rows_of(run)
+        for index, (name, rows_of, on_shared_server) in enumerate(chosen):
+            started = time.monotonic()
+            try:
+                if on_shared_server and not run.server:
+                    run.start_server()
+                part_rows = rows_of(run)
+            except Exception as error:  # noqa: BLE001 - a smoke run names every broken part
+                if not args.smoke:
+                    raise
+                print(f"== part {name} failed: {error!r}", file=sys.stderr)
+                part_rows = None
+            if not part_rows:
+                broken.append(name)
+            rows += part_rows or []
+            print(f"== part {name}: {len(part_rows or [])} rows in "
+                  f"{time.monotonic() - started:.0f} s", file=sys.stderr)
             if not any(later[2] for later in chosen[index + 1:]):
                 run.close()  # no part after this one needs it
     finally:
         run.close()
+    machine.print_machine(bench_machine)
+    print()
     print_table(rows)
+    if broken:
+        print(f"parts that measured nothing: {', '.join(broken)}")
+        sys.exit(1)
 
 
 if __name__ == "__main__":

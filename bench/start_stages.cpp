@@ -69,6 +69,7 @@ enum Call {
     kScreenSaver,
     kBordersSize,
     kFork,
+    kGuardianAnswer,
     kCallCount
 };
 
@@ -83,13 +84,19 @@ const char* const kCallNames[kCallCount] = {"XOpenDisplay",
                                             "raise-and-focus",
                                             "screen-saver",
                                             "SDL_GetWindowBordersSize",
-                                            "fork"};
+                                            "fork",
+                                            "guardian-switch"};
 
 struct CallTime {
     int count;
     std::int64_t ns;
 };
 CallTime callTimes[kCallCount];
+
+// The display-mode guardian's switch, as the show waits for it: from making
+// the socket pair it talks over to the first answer received on it (the show
+// makes no other socket pair and receives nothing else with recv).
+std::int64_t socketPairMadeNs = 0;
 
 std::int64_t NowNs() {
     timespec now;
@@ -141,11 +148,10 @@ template <typename Function> Function Next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// Times one call of `name` (counted under `call` until the first present) and
+// Times one call of `next` (counted under `call` until the first present) and
 // returns what it returned.
 template <typename Function, typename... Arguments>
-auto Timed(Call call, const char* name, Arguments... arguments) {
-    static Function next = Next<Function>(name);
+auto Timed(Call call, Function next, Arguments... arguments) {
     const std::int64_t start = NowNs();
     auto result = next(arguments...);
     if (!written) {
@@ -157,8 +163,7 @@ auto Timed(Call call, const char* name, Arguments... arguments) {
 
 // The same for a call that returns nothing.
 template <typename Function, typename... Arguments>
-void TimedVoid(Call call, const char* name, Arguments... arguments) {
-    static Function next = Next<Function>(name);
+void TimedVoid(Call call, Function next, Arguments... arguments) {
     const std::int64_t start = NowNs();
     next(arguments...);
     if (!written) {
@@ -247,90 +252,124 @@ __attribute__((visibility("default"))) void SDL_GL_SwapWindow(SDL_Window* window
 }
 
 __attribute__((visibility("default"))) Display* XOpenDisplay(const char* name) {
-    return Timed<Display* (*)(const char*)>(kXOpenDisplay, "XOpenDisplay", name);
+    static const auto next = Next<Display* (*)(const char*)>("XOpenDisplay");
+    return Timed(kXOpenDisplay, next, name);
 }
 
 __attribute__((visibility("default"))) int SDL_ShowCursor(int toggle) {
-    return Timed<int (*)(int)>(kShowCursor, "SDL_ShowCursor", toggle);
+    static const auto next = Next<int (*)(int)>("SDL_ShowCursor");
+    return Timed(kShowCursor, next, toggle);
 }
 
 __attribute__((visibility("default"))) int SDL_GetNumDisplayModes(int display) {
-    return Timed<int (*)(int)>(kModeQueries, "SDL_GetNumDisplayModes", display);
+    static const auto next = Next<int (*)(int)>("SDL_GetNumDisplayModes");
+    return Timed(kModeQueries, next, display);
 }
 
 __attribute__((visibility("default"))) int SDL_GetDisplayMode(int display, int index,
                                                               SDL_DisplayMode* mode) {
-    return Timed<int (*)(int, int, SDL_DisplayMode*)>(kModeQueries, "SDL_GetDisplayMode", display,
-                                                      index, mode);
+    static const auto next = Next<int (*)(int, int, SDL_DisplayMode*)>("SDL_GetDisplayMode");
+    return Timed(kModeQueries, next, display, index, mode);
 }
 
 __attribute__((visibility("default"))) int SDL_GetDesktopDisplayMode(int display,
                                                                      SDL_DisplayMode* mode) {
-    return Timed<int (*)(int, SDL_DisplayMode*)>(kModeQueries, "SDL_GetDesktopDisplayMode", display,
-                                                 mode);
+    static const auto next = Next<int (*)(int, SDL_DisplayMode*)>("SDL_GetDesktopDisplayMode");
+    return Timed(kModeQueries, next, display, mode);
 }
 
 __attribute__((visibility("default"))) int SDL_GetCurrentDisplayMode(int display,
                                                                      SDL_DisplayMode* mode) {
-    return Timed<int (*)(int, SDL_DisplayMode*)>(kModeQueries, "SDL_GetCurrentDisplayMode", display,
-                                                 mode);
+    static const auto next = Next<int (*)(int, SDL_DisplayMode*)>("SDL_GetCurrentDisplayMode");
+    return Timed(kModeQueries, next, display, mode);
 }
 
 __attribute__((visibility("default"))) int SDL_SetWindowDisplayMode(SDL_Window* window,
                                                                     const SDL_DisplayMode* mode) {
-    return Timed<int (*)(SDL_Window*, const SDL_DisplayMode*)>(
-        kSetWindowDisplayMode, "SDL_SetWindowDisplayMode", window, mode);
+    static const auto next =
+        Next<int (*)(SDL_Window*, const SDL_DisplayMode*)>("SDL_SetWindowDisplayMode");
+    return Timed(kSetWindowDisplayMode, next, window, mode);
 }
 
 __attribute__((visibility("default"))) int SDL_GL_MakeCurrent(SDL_Window* window,
                                                               SDL_GLContext context) {
-    return Timed<int (*)(SDL_Window*, SDL_GLContext)>(kMakeCurrent, "SDL_GL_MakeCurrent", window,
-                                                      context);
+    static const auto next = Next<int (*)(SDL_Window*, SDL_GLContext)>("SDL_GL_MakeCurrent");
+    return Timed(kMakeCurrent, next, window, context);
 }
 
 __attribute__((visibility("default"))) int SDL_GL_SetSwapInterval(int interval) {
-    return Timed<int (*)(int)>(kSwapInterval, "SDL_GL_SetSwapInterval", interval);
+    static const auto next = Next<int (*)(int)>("SDL_GL_SetSwapInterval");
+    return Timed(kSwapInterval, next, interval);
 }
 
 __attribute__((visibility("default"))) int SDL_PollEvent(SDL_Event* event) {
-    return Timed<int (*)(SDL_Event*)>(kEvents, "SDL_PollEvent", event);
+    static const auto next = Next<int (*)(SDL_Event*)>("SDL_PollEvent");
+    return Timed(kEvents, next, event);
 }
 
 __attribute__((visibility("default"))) void SDL_PumpEvents() {
-    TimedVoid<void (*)()>(kEvents, "SDL_PumpEvents");
+    static const auto next = Next<void (*)()>("SDL_PumpEvents");
+    TimedVoid(kEvents, next);
 }
 
 __attribute__((visibility("default"))) SDL_bool SDL_GetWindowWMInfo(SDL_Window* window,
                                                                     SDL_SysWMinfo* info) {
-    return Timed<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>(kWindowManagerInfo,
-                                                            "SDL_GetWindowWMInfo", window, info);
+    static const auto next = Next<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>("SDL_GetWindowWMInfo");
+    return Timed(kWindowManagerInfo, next, window, info);
 }
 
 __attribute__((visibility("default"))) void SDL_RaiseWindow(SDL_Window* window) {
-    TimedVoid<void (*)(SDL_Window*)>(kFocus, "SDL_RaiseWindow", window);
+    static const auto next = Next<void (*)(SDL_Window*)>("SDL_RaiseWindow");
+    TimedVoid(kFocus, next, window);
 }
 
 __attribute__((visibility("default"))) int SDL_SetWindowInputFocus(SDL_Window* window) {
-    return Timed<int (*)(SDL_Window*)>(kFocus, "SDL_SetWindowInputFocus", window);
+    static const auto next = Next<int (*)(SDL_Window*)>("SDL_SetWindowInputFocus");
+    return Timed(kFocus, next, window);
 }
 
 __attribute__((visibility("default"))) void SDL_DisableScreenSaver() {
-    TimedVoid<void (*)()>(kScreenSaver, "SDL_DisableScreenSaver");
+    static const auto next = Next<void (*)()>("SDL_DisableScreenSaver");
+    TimedVoid(kScreenSaver, next);
 }
 
 __attribute__((visibility("default"))) void SDL_EnableScreenSaver() {
-    TimedVoid<void (*)()>(kScreenSaver, "SDL_EnableScreenSaver");
+    static const auto next = Next<void (*)()>("SDL_EnableScreenSaver");
+    TimedVoid(kScreenSaver, next);
 }
 
 __attribute__((visibility("default"))) int
 SDL_GetWindowBordersSize(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
-    return Timed<int (*)(SDL_Window*, int*, int*, int*, int*)>(
-        kBordersSize, "SDL_GetWindowBordersSize", window, top, left, bottom, right);
+    static const auto next =
+        Next<int (*)(SDL_Window*, int*, int*, int*, int*)>("SDL_GetWindowBordersSize");
+    return Timed(kBordersSize, next, window, top, left, bottom, right);
 }
 
 // The parent's side only: the time until fork returns there.
 __attribute__((visibility("default"))) pid_t fork() {
-    return Timed<pid_t (*)()>(kFork, "fork");
+    static const auto next = Next<pid_t (*)()>("fork");
+    return Timed(kFork, next);
+}
+
+__attribute__((visibility("default"))) int socketpair(int domain, int type, int protocol,
+                                                      int ends[2]) {
+    static const auto next = Next<int (*)(int, int, int, int*)>("socketpair");
+    if (!written) {
+        socketPairMadeNs = NowNs();
+    }
+    return next(domain, type, protocol, ends);
+}
+
+__attribute__((visibility("default"))) ssize_t recv(int socket, void* buffer, size_t length,
+                                                    int flags) {
+    static const auto next = Next<ssize_t (*)(int, void*, size_t, int)>("recv");
+    const ssize_t result = next(socket, buffer, length, flags);
+    if (!written && socketPairMadeNs != 0) {
+        callTimes[kGuardianAnswer].count += 1;
+        callTimes[kGuardianAnswer].ns += NowNs() - socketPairMadeNs;
+        socketPairMadeNs = 0;
+    }
+    return result;
 }
 
 } // extern "C"
