@@ -12,6 +12,8 @@
 //   first     present one cleared frame, then wait to be ended (start-up time)
 //   first-window  the same in a shown 640 x 480 window instead of fullscreen:
 //             the start-up peer doing the show's work without SDL's fullscreen wait
+//   scene-window  the show's first frame in a shown 640 x 480 window, then wait:
+//             the start-up peer with the scene but without the shell and layer
 #include "frame.h"
 #include "scene.h"
 
@@ -37,9 +39,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* mode = argv[1];
-    const bool windowed = std::strcmp(mode, "first-window") == 0;
+    const bool sceneOnce = std::strcmp(mode, "scene-window") == 0;
+    const bool windowed = sceneOnce || std::strcmp(mode, "first-window") == 0;
     const bool firstOnly = windowed || std::strcmp(mode, "first") == 0;
-    const bool clearOnly = firstOnly || std::strcmp(mode, "clear") == 0;
+    const bool clearOnly = !sceneOnce && (firstOnly || std::strcmp(mode, "clear") == 0);
     // Our own handlers from the start: SDL's would turn a signal into an event
     // that this loop never reads.
     std::signal(SIGTERM, EndOnSignal);
@@ -76,7 +79,11 @@ int main(int argc, char** argv) {
         sceneControls.showFountain = std::strcmp(mode, "cube") == 0 ? kStoredFalse : kStoredTrue;
     }
     if (firstOnly) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (sceneOnce) {
+            DrawScene();
+        } else {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         SDL_GL_SwapWindow(window);
         while (!ending) {
             SDL_Delay(10);

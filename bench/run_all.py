@@ -548,7 +548,7 @@ def start_rows(run):
         for peer in times:
             rows.append((f"first frame on {name}, {peer} (ms, median)",
                          f"{median(times[peer]):.1f}", "", ""))
-        shown = [peer for peer in ("real", "before", "bare") if peer in stages]
+        shown = [peer for peer in ("real", "before", "scene", "bare") if peer in stages]
         for stage in start_race.STAGES:
             if stage in stages["real"]:
                 rows.append((f"  stage {stage} on {name}, ms: {' / '.join(shown)}",
@@ -566,8 +566,9 @@ def start_rows(run):
         for peer in ("glxgears", "bare"):
             rows.append(goal_row(f"start-up real/{peer} on {name}", f"{ratios[peer]:.3f}",
                                  "start-up/" + peer, ratios[peer]))
-        rows.append((f"start-up real/xlib (the floor) on {name}", f"{ratios['xlib']:.3f}",
-                     "", ""))
+        for peer, what in (("scene", "the scene without the shell"), ("xlib", "the floor")):
+            rows.append((f"start-up real/{peer} ({what}) on {name}", f"{ratios[peer]:.3f}",
+                         "", ""))
         if before:
             rows.append((f"start-up real/before on {name}", f"{ratios['before']:.3f}", "", ""))
             for peer in ("glxgears", "bare"):
@@ -800,6 +801,10 @@ def main():
     if unknown:
         parser.error("no part named " + ", ".join(unknown))
     chosen = [part for part in PARTS if part[0] in asked]
+    if args.smoke:
+        # Google Benchmark takes its flags' defaults from the environment: one
+        # short run of each case is all a smoke run needs.
+        os.environ["BENCHMARK_MIN_TIME"] = "0.01"
     bin_dir = os.path.abspath(args.bin_dir)
     cores = parse_cores(args.cores) if args.cores else sorted(os.sched_getaffinity(0))
     if args.cores:

@@ -5,6 +5,9 @@ each SDL program's start.
 Peers:
   bare      reference_loop first-window: SDL_Init, a shown 640 x 480 SDL window
             with the show's GL requests, a context, one clear and present
+  scene     reference_loop scene-window: the same window with the show's
+            first frame (ResizeScene, InitScene, DrawScene): the show without
+            its shell and window-system layer, for scale
   glxgears  Mesa's demo (mesa-utils), as it starts by default
   xlib      xlib_first: the same one cleared frame straight over Xlib and GLX,
             the floor
@@ -42,6 +45,7 @@ STAGES = ["main", "sdl-init", "window", "context", "show", "pictures", "textures
 PEERS = [
     ("real", ["tembrolis"], True),
     ("bare", ["reference_loop", "first-window"], True),
+    ("scene", ["reference_loop", "scene-window"], True),
     ("glxgears", ["glxgears"], False),
     ("xlib", ["xlib_first"], False),
 ]

@@ -8,6 +8,8 @@
 # Chromium (its weight, frame rates and first frame against an empty WebGL
 # page). Prints one table with every goal and its ratio.
 # Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
+# --smoke runs every part once at the least size and fails only when a part
+# breaks or gives no rows (the test command's stage; its figures mean nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The bench imports the show driver (tools/show_driver) from here.

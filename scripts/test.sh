@@ -5,7 +5,10 @@
 # browser table, which compares it with the debug build), the Windows builds
 # with their tests under Wine, then the packages of scripts/package.sh, built
 # once and checked as a user gets them. The end-to-end cases (label e2e) drive
-# the real program on virtual screens; they run in the debug build only.
+# the real program on virtual screens; they run in the debug build only. The
+# benchmarks run once at their least size (scripts/bench.sh --smoke, after the
+# web build, whose site the web part loads), so that a broken bench shows here;
+# that stage checks only that every part gave its rows, never speed.
 #
 # Prints one line per stage (its whole output goes to build/test-logs/) and
 # ends with one line "N passed, N failed" over every test of every stage; a
@@ -106,6 +109,7 @@ if stage "install: what the browser needs" one scripts/install-deps.sh --web &&
     stage "web: browser table" table /usr/bin/python3 tests/web/web_test.py \
         --site build/web/site --native build/debug/bin
 fi
+stage "bench: every part once (smoke)" one scripts/bench.sh --smoke
 stage "fuzz: picture decoder, 60 s" one scripts/fuzz.sh 60
 if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
     stage "windows: build" one scripts/build-windows.sh; then
