@@ -32,9 +32,11 @@ def cpu_model():
 
 
 def package_version(package):
-    result = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+    """The installed version (one line per architecture installed: the first)."""
+    result = subprocess.run(["dpkg-query", "-W", "-f=${Version}\\n", package],
                             capture_output=True, text=True)
-    return result.stdout.strip() if result.returncode == 0 and result.stdout else "not installed"
+    versions = result.stdout.split() if result.returncode == 0 else []
+    return versions[0] if versions else "not installed"
 
 
 def huge_pages():
