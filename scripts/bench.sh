@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the show with its benchmarks (preset "bench") and runs them all: the
 # frame loop against a reference loop under Xvfb (also on two cores), start-up
-# against a bare SDL window and glxgears on Xvfb and on Xorg's dummy driver
-# (a real mode switch), instructions per frame under callgrind, the picture
-# decoder against the memory floor, SDL and stb_image, --fps 60 against the
-# unpaced show and a bare clock_nanosleep loop, and the web build in headless
-# Chromium (its weight, frame rates and first frame against an empty WebGL
-# page). Prints one table with every goal and its ratio.
+# against a windowed bare SDL GL program, glxgears and a raw Xlib+GLX floor on
+# Xvfb and on Xorg's dummy driver (a real mode switch), instructions per frame
+# under callgrind, the picture decoder against the memory floor, SDL and
+# stb_image, --fps 60 against the unpaced show and a bare clock_nanosleep loop,
+# and the web build in headless Chromium (its weight, frame rates and first
+# frame against an empty WebGL page). Prints one table with every goal and its
+# ratio.
 # Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
 # --smoke runs every part once at the least size and fails only when a part
 # breaks or gives no rows (the test command's stage; its figures mean nothing).
