@@ -10,49 +10,60 @@
 //
 // So where no client redirects the root window's children (no window manager),
 // the layer answers in the manager's place: the still unmapped window is moved
-// one pixel down, and a helper thread on an X connection of its own moves it
-// back to where it was made as soon as it sees SDL's request. SDL sees its
-// window move and goes on at once. The window ends exactly where it was made;
-// the moves reach the layer only as SDL move events, which it does not pass on.
+// one pixel down, and it is moved back to where it was made right after SDL's
+// request. SDL sees its window move at its first look and goes on at once. The
+// window ends exactly where it was made; the moves reach the layer only as SDL
+// move events, which it does not pass on.
+//
+// The answer goes out on SDL's own connection, from inside SDL's own call:
+// while SDL_ShowWindow runs, an Xlib after-request function on that
+// connection looks at each request SDL has just made, and when it is the
+// request about our window it queues the move right behind it. The server
+// then handles the move before SDL's first look, whatever the load. (A helper
+// thread on a connection of its own, woken by the request, missed that look
+// about half the time on a busy machine, and SDL slept 10 ms more.)
 #include "fullscreen_answer.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <X11/Xlibint.h>
+#include <X11/Xproto.h>
 
 namespace {
 
 // Fullscreen shows whose request the layer answered, for the process's life.
 int answersGiven = 0;
 
-// The helper: waits on its connection for SDL's request about the window, or
-// for a byte in the wake pipe.
-void AnswerRequest(FullscreenAnswer* answer) {
-    Display* display = answer->display;
-    for (;;) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == ClientMessage && event.xclient.window == answer->window &&
-                event.xclient.message_type == answer->netWmState) {
-                XMoveWindow(display, answer->window, answer->x, answer->y);
-                XFlush(display);
-                answer->answered = true;
-                return;
-            }
-        }
-        pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {answer->wake[0], POLLIN, 0}};
-        if (poll(waits, 2, -1) < 0 && errno != EINTR) {
-            return;
-        }
-        if (waits[1].revents != 0) {
-            return;
-        }
+// The answer being watched for; only during one SDL_ShowWindow.
+FullscreenAnswer* watched = nullptr;
+
+// True when the request just made on `display` is SDL's fullscreen request
+// about the watched window: a ClientMessage of _NET_WM_STATE sent with
+// XSendEvent.
+bool IsTheRequest(Display* display, const FullscreenAnswer& answer) {
+    const xReq* last = reinterpret_cast<const xReq*>(display->last_req);
+    if (last == nullptr || last->reqType != X_SendEvent) {
+        return false;
     }
+    const xSendEventReq* sent = reinterpret_cast<const xSendEventReq*>(last);
+    const xEvent& event = sent->event;
+    return (event.u.u.type & 0x7F) == ClientMessage &&
+           event.u.clientMessage.window == answer.window &&
+           event.u.clientMessage.u.l.type == answer.netWmState;
+}
+
+// Xlib calls this after every request on SDL's connection while the answer
+// is watched for.
+int AnswerAfterRequest(Display* display) {
+    FullscreenAnswer* answer = watched;
+    if (answer != nullptr && !answer->answered && IsTheRequest(display, *answer)) {
+        answer->answered = true;
+        XMoveWindow(display, answer->window, answer->x, answer->y);
+    }
+    if (answer != nullptr && answer->previousAfter != nullptr) {
+        return answer->previousAfter(display);
+    }
+    return 0;
 }
 
 } // namespace
@@ -60,13 +71,11 @@ void AnswerRequest(FullscreenAnswer* answer) {
 bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (watched != nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
         return false;
     }
-    Display* display = XOpenDisplay(XDisplayString(info.info.x11.display));
-    if (display == nullptr) {
-        return false;
-    }
+    Display* display = info.info.x11.display;
     const Window root = DefaultRootWindow(display);
     const Window xWindow = info.info.x11.window;
     XWindowAttributes rootAttributes;
@@ -75,8 +84,7 @@ bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer) {
     if (XGetWindowAttributes(display, root, &rootAttributes) == 0 ||
         (rootAttributes.all_event_masks & SubstructureRedirectMask) != 0 ||
         XGetWindowAttributes(display, xWindow, &windowAttributes) == 0 ||
-        windowAttributes.map_state != IsUnmapped || pipe(answer->wake) != 0) {
-        XCloseDisplay(display);
+        windowAttributes.map_state != IsUnmapped) {
         return false;
     }
     answer->display = display;
@@ -85,28 +93,21 @@ bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer) {
     answer->x = windowAttributes.x;
     answer->y = windowAttributes.y;
     answer->answered = false;
-    // SDL sends its request to the root window for whoever watches its children.
-    XSelectInput(display, root, SubstructureNotifyMask);
     XMoveWindow(display, xWindow, answer->x, answer->y + 1);
-    XSync(display, False);
-    answer->helper = std::thread(AnswerRequest, answer);
+    watched = answer;
+    answer->previousAfter = XSetAfterFunction(display, AnswerAfterRequest);
     return true;
 }
 
 void LayerEndFullscreenAnswer(FullscreenAnswer* answer) {
-    const char wakeUp = 1;
-    while (write(answer->wake[1], &wakeUp, 1) < 0 && errno == EINTR) {
-    }
-    answer->helper.join();
-    close(answer->wake[0]);
-    close(answer->wake[1]);
+    XSetAfterFunction(answer->display, answer->previousAfter);
+    watched = nullptr;
     if (answer->answered) {
         ++answersGiven;
     } else {
         XMoveWindow(answer->display, answer->window, answer->x, answer->y);
     }
     XSync(answer->display, False);
-    XCloseDisplay(answer->display);
     answer->display = nullptr;
 }
 
