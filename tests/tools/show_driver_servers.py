@@ -40,18 +40,14 @@ def expect_clean_end(start, end):
     socket = "/tmp/.X11-unix/X%d" % server.number
     try:
         check(os.path.exists(socket), "no socket %s while the server runs" % socket)
-        ours = os.stat(socket).st_ino
+        ours = sd.servers.socket_identity(socket)
         end(server)
     finally:
         sd.stop_process(server)
     check(server.process.returncode is not None, "the server was not reaped")
     # A server started meanwhile may have taken the number: its socket is
-    # another file.
-    try:
-        left = os.stat(socket).st_ino == ours
-    except FileNotFoundError:
-        left = False
-    check(not left, "%s is left behind" % socket)
+    # another file, made at another moment (its inode's number may be reused).
+    check(sd.servers.socket_identity(socket) != ours, "%s is left behind" % socket)
 
 
 def main():

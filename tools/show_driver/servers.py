@@ -62,6 +62,16 @@ def x_tool(display, command, check=True, timeout=PATIENCE_S):
     return result
 
 
+def socket_identity(path):
+    """What tells one socket file from another made at the same path later:
+    its inode and the moment it was made; None when there is none."""
+    try:
+        status = os.stat(path)
+    except OSError:
+        return None
+    return status.st_ino, status.st_ctime_ns
+
+
 class XServer:
     """An X server started here, and the display number it took."""
 
@@ -69,6 +79,13 @@ class XServer:
         self.process = process
         self.number = number
         self.display = ":%d" % number
+        # The server's own socket file, told apart from one that another
+        # server makes under the same number later (which may reuse the
+        # inode's number, but not at the same moment).
+        self.socket_identity = socket_identity(self._socket_path())
+
+    def _socket_path(self):
+        return "/tmp/.X11-unix/X%d" % self.number
 
     def stop(self):
         """Ends the server with SIGTERM and reaps it; kills it if it does not
@@ -99,7 +116,17 @@ class XServer:
                     os.remove(lock)
         except OSError:
             pass
-        path = "/tmp/.X11-unix/X%d" % self.number
+        path = self._socket_path()
+        # The server is reaped, so its own socket file goes, even while a child
+        # it started still holds the listening end and answers; a socket that
+        # another server has made under the number since stays.
+        if self.socket_identity is not None:
+            if socket_identity(path) == self.socket_identity:
+                try:
+                    os.remove(path)
+                except FileNotFoundError:
+                    pass
+            return
         probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             probe.connect(path)
