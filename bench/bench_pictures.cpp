@@ -4,6 +4,7 @@
 #include "bmp_writer.h"
 #include "byte_writer.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -54,6 +55,69 @@ void EncodeRleRow(RleStream& out, const std::vector<std::uint8_t>& row) {
     out.EndOfLine();
 }
 
+// A small seeded generator (splitmix64), so that the realistic picture is the
+// same on every machine and with every standard library.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t Next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [low, high].
+    int Between(int low, int high) {
+        return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
+    }
+};
+
+constexpr std::uint64_t kRealisticSeed = 22;
+constexpr int kShortestLiteral = 3;
+constexpr int kLongestLiteral = 40;
+// Each further pixel of a run follows with this chance (in 1/256), so run
+// lengths are geometric from 1 on with a mean of 1 / (1 - 224/256) = 8.
+constexpr unsigned kRunGoesOn = 224;
+constexpr int kLongestRun = 255;
+
+// RLE8 as a drawing or a screenshot gives it: literal stretches of 3 to 40
+// random pixels and runs of geometric length, in turn, each cut at the row's end
+// (where fewer than three pixels are left for a literal, they go as runs of one).
+void EncodeRealisticRle(RleStream& out, int width, int height) {
+    Random random{kRealisticSeed};
+    std::vector<int> literal;
+    for (int y = 0; y < height; ++y) {
+        int x = 0;
+        while (x < width) {
+            const int left = width - x;
+            int span = random.Between(kShortestLiteral, kLongestLiteral);
+            span = span < left ? span : left;
+            if (span >= kShortestLiteral) {
+                literal.clear();
+                for (int i = 0; i < span; ++i) {
+                    literal.push_back(random.Between(0, 255));
+                }
+                out.Literal(literal);
+            } else {
+                for (int i = 0; i < span; ++i) {
+                    out.Run(1, random.Between(0, 255));
+                }
+            }
+            x += span;
+            if (x >= width) {
+                break;
+            }
+            int run = 1;
+            while (run < kLongestRun && run < width - x && (random.Next() & 255u) < kRunGoesOn) {
+                ++run;
+            }
+            out.Run(run, random.Between(0, 255));
+            x += run;
+        }
+        out.EndOfLine();
+    }
+    out.EndOfBitmap();
+}
+
 } // namespace
 
 const char* KindName(PictureKind kind) {
@@ -66,22 +130,31 @@ const char* KindName(PictureKind kind) {
         return "8";
     case PictureKind::Rle8:
         return "rle8";
+    case PictureKind::Rle8Realistic:
+        return "rle8real";
     }
     return "?";
 }
 
 std::vector<std::uint8_t> EncodeBenchPicture(PictureKind kind, int width, int height) {
-    const bool indexed = kind == PictureKind::Indexed8 || kind == PictureKind::Rle8;
+    const bool runLengths = kind == PictureKind::Rle8 || kind == PictureKind::Rle8Realistic;
+    const bool indexed = kind == PictureKind::Indexed8 || runLengths;
     BmpLayout layout;
     layout.width = width;
     layout.height = height;
     layout.bitCount = kind == PictureKind::Rgb24 ? 24 : kind == PictureKind::Rgb32 ? 32 : 8;
-    layout.compression = kind == PictureKind::Rle8 ? kBmpRle8 : kBmpRgb;
+    layout.compression = runLengths ? kBmpRle8 : kBmpRgb;
     if (indexed) {
         layout.colorsUsed = 256;
         for (int i = 0; i < 256; ++i) {
             layout.palette.push_back(ColourOf(static_cast<std::uint8_t>(i)));
         }
+    }
+    if (kind == PictureKind::Rle8Realistic) {
+        RleStream stream;
+        EncodeRealisticRle(stream, width, height);
+        layout.pixelData = std::move(stream.bytes);
+        return WriteBmp(layout);
     }
     if (kind == PictureKind::Rle8) {
         RleStream stream;

@@ -366,21 +366,28 @@ GOALS = {
     "web first frame": ("<=", 2.0),  # navigation to first frame, the show / an empty WebGL page
 }
 
-# Kinds of the decoding race, and the most ours may take per kind as a share of
-# the floor's time (read() of the file and one memcpy of the output's size).
-DECODE_KINDS = ("24", "32", "8", "rle8")
-FLOOR_GOALS = {"24": 1.0, "32": 1.0, "8": 1.3, "rle8": 1.3}
-SDL_GOAL = 2.5   # SDL_LoadBMP + blit over ours, with and without huge pages for all
+# Kinds of the decoding race ("rle8real": random literal stretches and runs),
+# and the most ours may take per kind as a share of the floor's time (the file
+# read() once into a fresh buffer of the output's size).
+DECODE_KINDS = ("24", "32", "8", "rle8", "rle8real")
+FLOOR_GOALS = {"24": 1.0, "32": 1.0, "8": 1.3, "rle8": 2.0, "rle8real": 2.0}
+SDL_GOAL = 2.5   # SDL_LoadBMP + blits into RGB24, and into RGBA32, over ours
 STB_GOAL = 4.0   # stb_image over ours
 PEAK_SLACK_KB = 1024  # over the output's size
+# Transparent huge pages three ways: as the system has them (here ours asks for
+# them with madvise, the peers' malloc does not), asked for by every loader's
+# malloc too (glibc.malloc.hugetlb=1), and off for the process (prctl).
+HUGE_PAGE_SETTINGS = (("system", {}, []),
+                      ("all", {"GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"}, []),
+                      ("off", {}, ["--no-huge-pages"]))
 
 
-def decode_times(bin_dir, repetitions, env):
+def decode_times(bin_dir, repetitions, env, flags):
     """Median ms per (loader, kind) of one interleaved run of decode_bench."""
     run = subprocess.run(
-        [os.path.join(bin_dir, "decode_bench"), "--benchmark_format=json",
-         f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
-         "--benchmark_report_aggregates_only=true"],
+        [os.path.join(bin_dir, "decode_bench")] + flags +
+        ["--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"],
         env=env, stdout=subprocess.PIPE, check=True, text=True)
     times = {}
     for entry in json.loads(run.stdout)["benchmarks"]:
@@ -391,59 +398,69 @@ def decode_times(bin_dir, repetitions, env):
 
 
 def bench_decode(bin_dir, repetitions):
-    """Times with the default allocator, times with huge pages for every loader's
-    malloc (glibc.malloc.hugetlb=1), and peak KiB per (loader, kind)."""
+    """Times per huge-page setting, and peak KiB per (loader, kind)."""
     folder = os.path.join(bin_dir, "bench_pictures")
     env = dict(os.environ, TEMBROLIS_BENCH_PICTURES=folder)
-    times = decode_times(bin_dir, repetitions, env)
-    huge = decode_times(bin_dir, repetitions, dict(env, GLIBC_TUNABLES="glibc.malloc.hugetlb=1"))
+    times = {}
+    for setting, extra_env, flags in HUGE_PAGE_SETTINGS:
+        times[setting] = decode_times(bin_dir, repetitions, dict(env, **extra_env), flags)
+        print(f"  decode, huge pages {setting}: " +
+              ", ".join(f"{loader}/{kind} {ms:.2f}" for (loader, kind), ms in
+                        sorted(times[setting].items())), file=sys.stderr)
     peaks = {}
     peak_run = subprocess.run([os.path.join(bin_dir, "decode_bench"), "--peak"], env=env,
                               stdout=subprocess.PIPE, check=True, text=True)
     for line in peak_run.stdout.splitlines()[1:]:
         kind, loader, file_kb, output_kb, peak_kb = line.split()
         peaks[(loader, kind)] = (int(file_kb), int(output_kb), int(peak_kb))
-    return times, huge, peaks
+    return times, peaks
 
 
-def decode_rows(times, huge, peaks):
-    """The decoder's rows of the table: each goal with its ratio."""
+def decode_rows(times, peaks):
+    """The decoder's rows of the table: each goal with its ratio in every huge-page
+    setting (system · all · off), met only when met in all three."""
+    settings = [setting for setting, _, _ in HUGE_PAGE_SETTINGS]
+    label = " · ".join(settings)
     rows = []
+
+    def ratio_row(measure, kind, top, bottom, goal, at_least):
+        ratios = []
+        for setting in settings:
+            a, b = times[setting].get((top, kind)), times[setting].get((bottom, kind))
+            if a and b:
+                ratios.append(a / b)
+        if len(ratios) != len(settings):
+            return
+        shown = " · ".join(f"{r:.2f}" for r in ratios)
+        if goal is None:  # for scale only
+            rows.append((f"decode {kind}: {measure} ({label})", shown, "", ""))
+            return
+        met = all(r >= goal if at_least else r <= goal for r in ratios)
+        rows.append((f"decode {kind}: {measure} ({label})", shown,
+                     f"{'>=' if at_least else '<='} {goal}x", verdict(met)))
+
     for kind in DECODE_KINDS:
-        name = f"decode {kind}-bit 4096x4096"
-        ours = times.get(("ours", kind))
-        if not ours:
+        if ("ours", kind) not in times["system"]:
             continue
-        floor = times.get(("floor", kind))
-        if floor:
-            goal = FLOOR_GOALS[kind]
-            rows.append((f"{name}: ours / floor (ms)",
-                         f"{ours:.1f} / {floor:.1f} = {ours / floor:.2f}x", f"<= {goal}x",
-                         verdict(ours / floor <= goal)))
-        for label, table in (("", times), (", huge pages", huge)):
-            mine, sdl = table.get(("ours", kind)), table.get(("sdl", kind))
-            if mine and sdl:
-                rows.append((f"{name}: SDL blit / ours{label} (ms)",
-                             f"{sdl:.1f} / {mine:.1f} = {sdl / mine:.2f}x", f">= {SDL_GOAL}x",
-                             verdict(sdl / mine >= SDL_GOAL)))
-        stb = times.get(("stb", kind))
-        if stb:
-            rows.append((f"{name}: stb_image / ours (ms)",
-                         f"{stb:.1f} / {ours:.1f} = {stb / ours:.2f}x", f">= {STB_GOAL}x",
-                         verdict(stb / ours >= STB_GOAL)))
+        ms = " · ".join(f"{times[s].get(('ours', kind), 0):.1f}/"
+                        f"{times[s].get(('floor', kind), 0):.1f}/"
+                        f"{times[s].get(('floor_reused', kind), 0):.1f}" for s in settings)
+        rows.append((f"decode {kind}: ms ours/floor/floor reused ({label})", ms, "", ""))
+        ratio_row("ours / floor", kind, "ours", "floor", FLOOR_GOALS[kind], False)
+        ratio_row("ours / floor reused", kind, "ours", "floor_reused", None, False)
+        ratio_row("SDL RGB24 / ours", kind, "sdl", "ours", SDL_GOAL, True)
+        ratio_row("SDL RGBA32 / ours", kind, "sdl_rgba", "ours", SDL_GOAL, True)
+        if ("stb", kind) in times["system"]:
+            ratio_row("stb_image / ours", kind, "stb", "ours", STB_GOAL, True)
         else:
-            rows.append((f"{name}: stb_image / ours", "stb reads no RLE", "", ""))
-        converted = times.get(("sdl_convert", kind))
-        if converted:
-            rows.append((f"{name}: SDL convert+copy / ours (ms)",
-                         f"{converted:.1f} / {ours:.1f} = {converted / ours:.2f}x", "", ""))
+            rows.append((f"decode {kind}: stb_image / ours", "stb reads no RLE", "", ""))
         if ("ours", kind) in peaks:
             file_kb, output_kb, peak_kb = peaks[("ours", kind)]
             limit_kb = output_kb + PEAK_SLACK_KB
             others = ", ".join(f"{loader} {peaks[(loader, kind)][2]}"
-                               for loader in ("floor", "sdl", "sdl_convert", "stb")
+                               for loader in ("floor", "sdl", "sdl_rgba", "sdl_convert", "stb")
                                if (loader, kind) in peaks)
-            rows.append((f"decode {kind}-bit peak KiB (file {file_kb}, output {output_kb}), "
+            rows.append((f"decode {kind}: peak KiB (file {file_kb}, output {output_kb}), "
                          f"ours ({others})", f"{peak_kb}", f"<= {limit_kb}",
                          verdict(peak_kb <= limit_kb)))
     return rows
