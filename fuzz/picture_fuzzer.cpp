@@ -1,6 +1,6 @@
-// libFuzzer entry for the BMP decoder. Decodes each input with the SIMD row
-// kernels and with the plain ones: both must agree on the result and on the
-// reason of a refusal. Reads the decoded picture (a checksum) so that it and
+// libFuzzer entry for the BMP decoder. Decodes each input with the plain row
+// kernels and with every SIMD set this processor runs: all must agree on the
+// result and on the reason of a refusal. Reads the decoded picture (a checksum) so that it and
 // its allocation cannot be optimised away.
 #include "bmp_decoder_private.h"
 #include "picture_loader.h"
@@ -63,28 +63,31 @@ std::size_t TotalBytes(const Picture* picture) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PictureFailure fastFailure;
     PictureFailure plainFailure;
-    const bool simd = UseRowPath(RowPath::Ssse3);
-    Picture* fast = DecodePicture(data, size, fastFailure);
-    if (fast != nullptr) {
-        volatile std::uint32_t sink = Check(*fast);
-        (void)sink;
-    }
-    // Pictures over 4 MiB are run-length pictures (no input of 64 KiB holds
-    // more uncompressed pixels), which use no SIMD kernel: decoded once.
     UseRowPath(RowPath::Plain);
-    if (simd && TotalBytes(fast) <= kWhole) {
-        Picture* plain = DecodePicture(data, size, plainFailure);
+    Picture* plain = DecodePicture(data, size, plainFailure);
+    const std::uint32_t plainSum = plain != nullptr ? Check(*plain) : 0;
+    for (const RowPath path : {RowPath::Ssse3, RowPath::Avx512}) {
+        if (!UseRowPath(path)) {
+            continue;
+        }
+        PictureFailure fastFailure;
+        Picture* fast = DecodePicture(data, size, fastFailure);
         if ((fast == nullptr) != (plain == nullptr) || fastFailure.error != plainFailure.error) {
             std::abort(); // the two paths disagree on whether or why
         }
-        if (fast != nullptr && (plain->width != fast->width || plain->height != fast->height ||
-                                std::memcmp(plain->pixels, fast->pixels, TotalBytes(fast)) != 0)) {
-            std::abort(); // the two paths decode differently
+        if (fast != nullptr) {
+            // Pictures over 4 MiB (run-length ones: no input of 64 KiB holds more
+            // uncompressed pixels) are compared by what Check reads of them.
+            const bool whole = TotalBytes(fast) <= kWhole;
+            if (plain->width != fast->width || plain->height != fast->height ||
+                Check(*fast) != plainSum ||
+                (whole && std::memcmp(plain->pixels, fast->pixels, TotalBytes(fast)) != 0)) {
+                std::abort(); // the two paths decode differently
+            }
         }
-        FreePicture(plain);
+        FreePicture(fast);
     }
-    FreePicture(fast);
+    FreePicture(plain);
     return 0;
 }

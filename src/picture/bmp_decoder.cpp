@@ -271,6 +271,7 @@ bool SetUpPalette(const Head& head, const Layout& layout, PixelTables& tables,
         tables.palette[i][1] = entry[1];
         tables.palette[i][2] = entry[0];
     }
+    FillPalettePlanes(tables);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The BMP decoder's private header, shared by its files (bmp_decoder.cpp,
-// bmp_rows.cpp, bmp_rows_ssse3.cpp, bmp_rle.cpp) and its tests: colour tables
+// bmp_rows.cpp, bmp_rows_ssse3.cpp, bmp_rows_avx512.cpp, bmp_rle.cpp,
+// bmp_rle_loop.h) and its tests: colour tables
 // built once per picture, the row decoders for uncompressed pixel data, the
 // helpers they share with the run-length decoder, and the choice between plain
 // and SIMD kernels.
@@ -29,10 +30,15 @@ struct ChannelMask {
 // Everything a row decoder looks up. The palette has 256 entries whatever the
 // file holds; entries the file does not give are black, so no index escapes it.
 // Each entry has a fourth byte (zero) so that it can be stored four bytes wide.
+// The planes hold the same palette channel by channel (FillPalettePlanes).
 struct PixelTables {
     std::uint8_t palette[256][4]; // red, green, blue, 0
+    std::uint8_t planes[3][256];  // red, green and blue of every entry
     ChannelMask channels[3];      // red, green, blue
 };
+
+// Fills `tables.planes` from `tables.palette`; due before any 8-bit kernel runs.
+void FillPalettePlanes(PixelTables& tables);
 
 // Turns `count` file pixels at `source` into count * 3 RGB bytes at `target`.
 // For pixels narrower than a byte, `source` is the byte holding the first one.
@@ -78,9 +84,13 @@ struct RowKernels {
     RowDecoder palette8; // 8-bit palette indices
     // Turns `count` blue-green-red pixels at `pixels` into red-green-blue in place.
     void (*swapRedBlue)(std::uint8_t* pixels, std::int32_t count);
+    // RLE8 decoding as DecodeRunLengths, with this set's stores; null where the
+    // plain stores serve.
+    bool (*runLengths8)(PictureStream& stream, const PixelTables& tables, std::uint8_t* pixels,
+                        std::int32_t width, std::int32_t height, std::size_t rowBytes);
 };
 
-enum class RowPath { Plain, Ssse3 };
+enum class RowPath { Plain, Ssse3, Avx512 };
 
 // The plain kernels: portable C++.
 RowKernels PlainRowKernels();
@@ -88,6 +98,10 @@ RowKernels PlainRowKernels();
 // Fills `kernels` with the SSSE3 kernels; false when this build or this
 // processor has none.
 bool Ssse3RowKernels(RowKernels& kernels);
+
+// Fills `kernels` with the AVX-512 kernels (with VBMI); false when this build or
+// this processor has none.
+bool Avx512RowKernels(RowKernels& kernels);
 
 // The kernels the decoder uses: the fastest this processor runs, unless
 // UseRowPath chose others.
@@ -101,8 +115,8 @@ bool UseRowPath(RowPath path);
 // mask is zero, not one contiguous run of bits, or reaches past the pixel.
 bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel);
 
-// Bytes past the rows that DecodeRunLengths may write on.
-constexpr std::size_t kRunLengthSlack = 24;
+// Bytes past the rows that DecodeRunLengths may write on: three 64-byte stores.
+constexpr std::size_t kRunLengthSlack = 192;
 
 // Decodes RLE8 (fourBit false) or RLE4 run-length data from `stream` into
 // `pixels`, a bottom-up picture of `height` rows `rowBytes` long followed by

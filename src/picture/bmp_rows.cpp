@@ -136,6 +136,14 @@ void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int3
     DecodeWide<4>(source, target, count, tables);
 }
 
+void FillPalettePlanes(PixelTables& tables) {
+    for (unsigned i = 0; i < 256; ++i) {
+        for (unsigned c = 0; c < 3; ++c) {
+            tables.planes[c][i] = tables.palette[i][c];
+        }
+    }
+}
+
 bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
     if (mask == 0 || (bitCount == 16 && mask > 0xFFFFu)) {
         return false;
@@ -160,13 +168,14 @@ bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
 }
 
 RowKernels PlainRowKernels() {
-    return RowKernels{DecodeRow24Plain, DecodeRow32Plain, DecodeRow8, SwapRedBluePlain};
+    return RowKernels{DecodeRow24Plain, DecodeRow32Plain, DecodeRow8, SwapRedBluePlain, nullptr};
 }
 
 const RowKernels& ActiveRowKernels() {
     if (!rowKernelChoice.chosen) {
         rowKernelChoice.chosen = true;
-        if (!Ssse3RowKernels(rowKernelChoice.kernels)) {
+        if (!Avx512RowKernels(rowKernelChoice.kernels) &&
+            !Ssse3RowKernels(rowKernelChoice.kernels)) {
             rowKernelChoice.kernels = PlainRowKernels();
         }
     }
@@ -175,7 +184,8 @@ const RowKernels& ActiveRowKernels() {
 
 bool UseRowPath(RowPath path) {
     RowKernels kernels = PlainRowKernels();
-    if (path == RowPath::Ssse3 && !Ssse3RowKernels(kernels)) {
+    if ((path == RowPath::Ssse3 && !Ssse3RowKernels(kernels)) ||
+        (path == RowPath::Avx512 && !Avx512RowKernels(kernels))) {
         return false;
     }
     rowKernelChoice.chosen = true;

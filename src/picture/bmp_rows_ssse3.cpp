@@ -176,7 +176,8 @@ bool Ssse3RowKernels(RowKernels& kernels) {
     if (!__builtin_cpu_supports("ssse3")) {
         return false;
     }
-    kernels = RowKernels{DecodeRow24Ssse3, DecodeRow32Ssse3, DecodeRow8Ssse3, SwapRedBlueSsse3};
+    kernels =
+        RowKernels{DecodeRow24Ssse3, DecodeRow32Ssse3, DecodeRow8Ssse3, SwapRedBlueSsse3, nullptr};
     return true;
 }
 

@@ -11,19 +11,15 @@
 
 namespace {
 
-const char* PathName(RowPath path) {
-    return path == RowPath::Plain ? "plain" : "ssse3";
-}
-
 class VariantDecode : public testing::TestWithParam<std::tuple<VariantFixture, RowPath>> {
   protected:
     void SetUp() override {
         if (!UseRowPath(std::get<1>(GetParam()))) {
-            GTEST_SKIP() << "this processor has no " << PathName(std::get<1>(GetParam()));
+            GTEST_SKIP() << "this processor has no " << RowPathName(std::get<1>(GetParam()));
         }
     }
     // Back to the best kernels there are, for the tests that follow.
-    void TearDown() override { UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain); }
+    void TearDown() override { UseBestRowPath(); }
 };
 
 TEST_P(VariantDecode, GivesThePixelsWritten) {
@@ -56,10 +52,9 @@ TEST_P(VariantDecode, GivesThePixelsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllVariants, VariantDecode,
-    testing::Combine(testing::ValuesIn(MakeVariantFixtures()),
-                     testing::Values(RowPath::Plain, RowPath::Ssse3)),
+    testing::Combine(testing::ValuesIn(MakeVariantFixtures()), testing::ValuesIn(kEveryRowPath)),
     [](const testing::TestParamInfo<std::tuple<VariantFixture, RowPath>>& param) {
-        return std::get<0>(param.param).name + "_" + PathName(std::get<1>(param.param));
+        return std::get<0>(param.param).name + "_" + RowPathName(std::get<1>(param.param));
     });
 
 // An RLE8 file of width x height pixels with the runs of `rle` and a palette
@@ -155,11 +150,11 @@ TEST(RunLengthLiterals, LongStretchesGiveTheirPixelsOnBothPaths) {
         return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i ^ 0x55),
                    static_cast<std::uint8_t>(255 - i)};
     });
-    for (const RowPath path : {RowPath::Plain, RowPath::Ssse3}) {
+    for (const RowPath path : kEveryRowPath) {
         if (!UseRowPath(path)) {
             continue;
         }
-        SCOPED_TRACE(PathName(path));
+        SCOPED_TRACE(RowPathName(path));
         Picture* picture = DecodePicture(file.data(), file.size());
         ASSERT_NE(picture, nullptr);
         for (int x = 0; x < width; ++x) {
@@ -174,7 +169,7 @@ TEST(RunLengthLiterals, LongStretchesGiveTheirPixelsOnBothPaths) {
         }
         FreePicture(picture);
     }
-    UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain);
+    UseBestRowPath();
 }
 
 // Rows longer than the decoder hands its row decoders at once (64 KiB of pixel

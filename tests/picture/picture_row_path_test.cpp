@@ -46,6 +46,9 @@ class RowKernelPaths : public testing::TestWithParam<RowPath> {
         if (GetParam() == RowPath::Ssse3 && !Ssse3RowKernels(kernels)) {
             GTEST_SKIP() << "this processor has no SSSE3";
         }
+        if (GetParam() == RowPath::Avx512 && !Avx512RowKernels(kernels)) {
+            GTEST_SKIP() << "this processor has no AVX-512 with VBMI";
+        }
     }
     RowKernels kernels;
 };
@@ -80,6 +83,7 @@ TEST_P(RowKernelPaths, GiveRedGreenBlueAndStayInTheirRows) {
             palette.palette[i][1] = static_cast<std::uint8_t>(i * 5 + 1);
             palette.palette[i][2] = static_cast<std::uint8_t>(255 - i);
         }
+        FillPalettePlanes(palette);
         Block indices(n);
         for (std::size_t i = 0; i < n; ++i) {
             indices.bytes[i] = SourceByte(i);
@@ -171,12 +175,12 @@ TEST_P(RowKernelPaths, DecodeWidePictures) {
             }
         }
     }
-    UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain);
+    UseBestRowPath();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, RowKernelPaths, testing::Values(RowPath::Plain, RowPath::Ssse3),
+INSTANTIATE_TEST_SUITE_P(EveryPath, RowKernelPaths, testing::ValuesIn(kEveryRowPath),
                          [](const testing::TestParamInfo<RowPath>& param) {
-                             return std::string(param.param == RowPath::Plain ? "plain" : "ssse3");
+                             return std::string(RowPathName(param.param));
                          });
 
 } // namespace

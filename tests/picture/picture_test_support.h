@@ -2,12 +2,25 @@
 // first, and patching fields of a BMP file held in memory.
 #pragma once
 
+#include "bmp_decoder_private.h"
 #include "bmp_variants.h"
 #include "picture_loader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Every set of row kernels, for the tests that run on each.
+constexpr RowPath kEveryRowPath[] = {RowPath::Plain, RowPath::Ssse3, RowPath::Avx512};
+
+inline const char* RowPathName(RowPath path) {
+    return path == RowPath::Plain ? "plain" : path == RowPath::Ssse3 ? "ssse3" : "avx512";
+}
+
+// Back to the fastest kernels this processor runs, for the tests that follow.
+inline void UseBestRowPath() {
+    UseRowPath(RowPath::Avx512) || UseRowPath(RowPath::Ssse3) || UseRowPath(RowPath::Plain);
+}
 
 // The decoded rows are bottom row first, each padded to 4 bytes.
 inline std::size_t DecodedRowBytes(const Picture& picture) {

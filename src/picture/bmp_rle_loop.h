@@ -1,0 +1,122 @@
+// The command loop of the run-length decoder (RLE8 and RLE4), written once over
+// a painter that stores the runs and the literal stretches, so that a set of
+// kernels can have the loop with its own stores inlined. The write position
+// only ever moves forward through the rows, so every byte is written once: what
+// the runs skip (the rest of a line, the gap of a delta, everything after the
+// end of the bitmap, the row padding) is cleared when the position moves past
+// it, and the picture needs no clearing beforehand. Everything past the write
+// position is written again later, so a painter may store whole blocks that
+// reach past a stretch's last pixel, up to kRunLengthSlack bytes past the rows.
+#pragma once
+
+#include "bmp_format.h"
+#include "bmp_decoder_private.h"
+
+#include <cstring>
+
+// Internal to each file that includes it: each compiles the loop with its own
+// instruction set.
+namespace run_lengths {
+namespace {
+
+// The write position of the decoder. Columns past the row's end are dropped.
+struct RunCursor {
+    std::uint8_t* pixels;
+    std::size_t rowBytes;
+    std::int32_t width;
+    std::int64_t x;
+    std::int64_t y;
+    std::int32_t height;
+    std::uint8_t* row;     // start of row y, while y < height
+    std::uint8_t* cleared; // everything before this is written
+};
+
+// Where pixel `x` of the current row goes, with everything before it written;
+// the number of the `count` pixels from there that fit in the row comes back in
+// `fits`.
+std::uint8_t* Reach(RunCursor& cursor, std::size_t count, std::size_t& fits) {
+    const std::int64_t room = cursor.width - cursor.x;
+    fits = static_cast<std::int64_t>(count) < room ? count : static_cast<std::size_t>(room);
+    std::uint8_t* target = cursor.row + cursor.x * static_cast<std::int64_t>(kRgbBytes);
+    if (target != cursor.cleared) {
+        std::memset(cursor.cleared, 0, static_cast<std::size_t>(target - cursor.cleared));
+    }
+    cursor.cleared = target + fits * kRgbBytes;
+    cursor.x += static_cast<std::int64_t>(count);
+    return target;
+}
+
+void MoveTo(RunCursor& cursor, std::int64_t y, std::int64_t x) {
+    cursor.y = y;
+    cursor.x = x;
+    if (y < cursor.height) {
+        cursor.row = cursor.pixels + static_cast<std::size_t>(y) * cursor.rowBytes;
+    }
+}
+
+// Runs `painter` over the commands of `stream`, as DecodeRunLengths. The painter
+// has Run(target, fits, value): `fits` (> 0) pixels of `value` at `target`; and
+// Literal(target, fits, literal, held): the first `fits` (> 0) pixels of the
+// stretch at `literal`, of which the window holds `held` bytes from there on.
+template <typename Painter>
+bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint8_t* pixels,
+                std::int32_t width, std::int32_t height, std::size_t rowBytes) {
+    RunCursor cursor{pixels, rowBytes, width, 0, 0, height, pixels, pixels};
+    std::uint8_t* const end = pixels + rowBytes * static_cast<std::size_t>(height);
+    bool complete = true;
+    while (cursor.y < height) {
+        if (!WantBytes(stream, 2)) {
+            complete = false; // ended with rows still ahead and no end-of-bitmap
+            break;
+        }
+        const unsigned count = stream.next[0];
+        const unsigned value = stream.next[1];
+        stream.next += 2;
+        if (count > 0) {
+            if (cursor.x < width) {
+                std::size_t fits;
+                std::uint8_t* target = Reach(cursor, count, fits);
+                painter.Run(target, fits, value);
+            }
+            continue;
+        }
+        if (value == kRleEndOfLine) {
+            MoveTo(cursor, cursor.y + 1, 0);
+        } else if (value == kRleEndOfBitmap) {
+            break;
+        } else if (value == kRleDelta) {
+            if (!WantBytes(stream, 2)) {
+                complete = false;
+                break;
+            }
+            const std::int64_t right = stream.next[0];
+            const std::int64_t up = stream.next[1];
+            stream.next += 2;
+            MoveTo(cursor, cursor.y + up, cursor.x + right);
+        } else { // a literal stretch of `value` pixels, padded to a 16-bit boundary
+            const std::size_t bytes = fourBit ? (value + 1) / 2 : value;
+            const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+            // The padding of the very last stretch may be missing from the file.
+            if (!WantBytes(stream, padded) && !WantBytes(stream, bytes)) {
+                complete = false;
+                break;
+            }
+            const std::uint8_t* literal = stream.next;
+            const std::size_t held = static_cast<std::size_t>(stream.end - literal);
+            stream.next += held < padded ? bytes : padded;
+            if (cursor.x < width) {
+                std::size_t fits;
+                std::uint8_t* target = Reach(cursor, value, fits);
+                painter.Literal(target, fits, literal, held);
+            }
+        }
+    }
+    if (!complete) {
+        return false;
+    }
+    std::memset(cursor.cleared, 0, static_cast<std::size_t>(end - cursor.cleared));
+    return true;
+}
+
+} // namespace
+} // namespace run_lengths
