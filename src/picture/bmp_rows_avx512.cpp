@@ -50,8 +50,8 @@ struct Avx512Tables {
     std::uint8_t bgrx[kLane];
     std::uint8_t redGreen[kPaletteOut][kLane];
     std::uint8_t blue[kPaletteOut][kLane];
-    std::uint64_t blueMask[kPaletteOut];
     std::uint8_t repeat[kPaletteOut][kLane];
+    std::uint64_t blueMask[kPaletteOut];
 };
 
 constexpr Avx512Tables MakeAvx512Tables() {
@@ -80,7 +80,7 @@ constexpr Avx512Tables MakeAvx512Tables() {
 alignas(64) constexpr Avx512Tables kAvx = MakeAvx512Tables();
 
 TEMBROLIS_AVX512 __m512i Table(const std::uint8_t* bytes) {
-    return _mm512_load_si512(bytes);
+    return _mm512_loadu_si512(bytes);
 }
 
 // The bytes of `value` in the order `order` gives (each index's low six bits).
