@@ -54,6 +54,26 @@ void MoveTo(RunCursor& cursor, std::int64_t y, std::int64_t x) {
     }
 }
 
+// The stream's window as the loop reads it: its ends held here rather than in
+// the stream, where every store into the picture (which may alias anything)
+// would make them be read again; handed back to the stream around a refill.
+struct Window {
+    PictureStream& stream;
+    const std::uint8_t* next;
+    const std::uint8_t* end;
+
+    bool Want(std::size_t count) {
+        if (static_cast<std::size_t>(end - next) >= count) {
+            return true;
+        }
+        stream.next = next;
+        const bool held = RefillStream(stream, count);
+        next = stream.next;
+        end = stream.end;
+        return held;
+    }
+};
+
 // Runs `painter` over the commands of `stream`, as DecodeRunLengths. The painter
 // has Run(target, fits, value): `fits` (> 0) pixels of `value` at `target`; and
 // Literal(target, fits, literal, held): the first `fits` (> 0) pixels of the
@@ -62,16 +82,17 @@ template <typename Painter>
 bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint8_t* pixels,
                 std::int32_t width, std::int32_t height, std::size_t rowBytes) {
     RunCursor cursor{pixels, rowBytes, width, 0, 0, height, pixels, pixels};
-    std::uint8_t* const end = pixels + rowBytes * static_cast<std::size_t>(height);
+    std::uint8_t* const last = pixels + rowBytes * static_cast<std::size_t>(height);
+    Window window{stream, stream.next, stream.end};
     bool complete = true;
     while (cursor.y < height) {
-        if (!WantBytes(stream, 2)) {
+        if (!window.Want(2)) {
             complete = false; // ended with rows still ahead and no end-of-bitmap
             break;
         }
-        const unsigned count = stream.next[0];
-        const unsigned value = stream.next[1];
-        stream.next += 2;
+        const unsigned count = window.next[0];
+        const unsigned value = window.next[1];
+        window.next += 2;
         if (count > 0) {
             if (cursor.x < width) {
                 std::size_t fits;
@@ -85,25 +106,25 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
         } else if (value == kRleEndOfBitmap) {
             break;
         } else if (value == kRleDelta) {
-            if (!WantBytes(stream, 2)) {
+            if (!window.Want(2)) {
                 complete = false;
                 break;
             }
-            const std::int64_t right = stream.next[0];
-            const std::int64_t up = stream.next[1];
-            stream.next += 2;
+            const std::int64_t right = window.next[0];
+            const std::int64_t up = window.next[1];
+            window.next += 2;
             MoveTo(cursor, cursor.y + up, cursor.x + right);
         } else { // a literal stretch of `value` pixels, padded to a 16-bit boundary
             const std::size_t bytes = fourBit ? (value + 1) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t{1};
             // The padding of the very last stretch may be missing from the file.
-            if (!WantBytes(stream, padded) && !WantBytes(stream, bytes)) {
+            if (!window.Want(padded) && !window.Want(bytes)) {
                 complete = false;
                 break;
             }
-            const std::uint8_t* literal = stream.next;
-            const std::size_t held = static_cast<std::size_t>(stream.end - literal);
-            stream.next += held < padded ? bytes : padded;
+            const std::uint8_t* literal = window.next;
+            const std::size_t held = static_cast<std::size_t>(window.end - literal);
+            window.next += held < padded ? bytes : padded;
             if (cursor.x < width) {
                 std::size_t fits;
                 std::uint8_t* target = Reach(cursor, value, fits);
@@ -111,10 +132,11 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
             }
         }
     }
+    stream.next = window.next;
     if (!complete) {
         return false;
     }
-    std::memset(cursor.cleared, 0, static_cast<std::size_t>(end - cursor.cleared));
+    std::memset(cursor.cleared, 0, static_cast<std::size_t>(last - cursor.cleared));
     return true;
 }
 

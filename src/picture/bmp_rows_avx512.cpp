@@ -11,7 +11,8 @@
 
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// 64-bit processors only: the masks are 64-bit words.
+#if defined(__x86_64__) && defined(__GNUC__)
 #define TEMBROLIS_HAVE_AVX512_ROWS 1
 #include <immintrin.h>
 #endif
@@ -20,22 +21,27 @@
 
 // The run-length loop compiled for these instructions (its functions are
 // internal to this file), so that the painter's stores inline into it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2"))),          \
+                             apply_to = function)
+#include "bmp_rle_loop.h"
+#pragma clang attribute pop
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vbmi,bmi2")
 #include "bmp_rle_loop.h"
 #pragma GCC pop_options
+#endif
 
 #define TEMBROLIS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
 
 namespace {
 
 constexpr int kLane = 64;
-// 24-bit pixels per register, and the register's bytes they fill.
+// 24-bit pixels per register (63 of its bytes).
 constexpr std::int32_t kBgrStep = 21;
-constexpr std::size_t kBgrStepBytes = kBgrStep * kRgbBytes; // 63
-// 32-bit pixels per register, and the bytes of their output.
+// 32-bit pixels per register (48 bytes of output).
 constexpr std::int32_t kBgrxStep = 16;
-constexpr std::size_t kBgrxOutBytes = kBgrxStep * kRgbBytes; // 48
 // Palette pixels per step, and their output in three registers.
 constexpr std::int32_t kPaletteStep = 64;
 constexpr int kPaletteOut = 3;
@@ -150,7 +156,6 @@ TEMBROLIS_AVX512 void DecodeRow32Avx512(const std::uint8_t* source, std::uint8_t
                                 Permute(order, here));
         x += left;
     }
-    (void)kBgrxOutBytes;
 }
 
 // One channel of 64 palette entries at once: four registers of the channel's
