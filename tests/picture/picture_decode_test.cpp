@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -169,6 +171,71 @@ TEST(RunLengthLiterals, LongStretchesGiveTheirPixelsOnBothPaths) {
         }
         FreePicture(picture);
     }
+    UseBestRowPath();
+}
+
+// Runs and literal stretches longer than one SIMD block (64 pixels), cut at a
+// row's end, after a delta, and a stretch whose end is near the file's: every
+// path gives the same bytes as the plain stores (which the variant pictures
+// check pixel by pixel), and reads nothing past the file (an exactly sized
+// block, for ASan).
+TEST(RunLengthPaths, LongRunsAndStretchesAgreeWithThePlainStores) {
+    const int width = 200;
+    std::vector<int> stretch;
+    for (int i = 0; i < 100; ++i) {
+        stretch.push_back((i * 37 + 11) & 255);
+    }
+    RleStream rle;
+    rle.Run(130, 200);    // bottom row: a run of three blocks,
+    rle.Literal(stretch); // a stretch of which 70 fit,
+    rle.Run(255, 7);      // a run of which none fit
+    rle.EndOfLine();
+    rle.Literal(stretch); // a full block and a short one,
+    rle.Run(65, 98);      // one pixel more than a block
+    rle.EndOfLine();
+    rle.Delta(10, 0); // top row: ten pixels passed over,
+    rle.Run(64, 99);  // exactly one block,
+    rle.Run(3, 1);
+    rle.Literal(std::vector<int>(stretch.begin(), stretch.begin() + 67)); // then the file ends
+    rle.EndOfBitmap();
+    const std::vector<std::uint8_t> written = Rle8File(width, 3, rle, 256, [](int i) {
+        return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3 + 1),
+                   static_cast<std::uint8_t>(255 - i)};
+    });
+    auto* file = static_cast<std::uint8_t*>(std::malloc(written.size()));
+    std::memcpy(file, written.data(), written.size());
+    ASSERT_TRUE(UseRowPath(RowPath::Plain));
+    Picture* plain = DecodePicture(file, written.size());
+    ASSERT_NE(plain, nullptr);
+    const std::size_t bytes = DecodedRowBytes(*plain) * 3;
+    // Each picture kept until the end, so that none is decoded into memory that
+    // still holds an earlier one's pixels.
+    std::vector<Picture*> pictures;
+    for (const RowPath path : kEveryRowPath) {
+        if (!UseRowPath(path)) {
+            continue;
+        }
+        SCOPED_TRACE(RowPathName(path));
+        pictures.push_back(DecodePicture(file, written.size()));
+        ASSERT_NE(pictures.back(), nullptr);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            ASSERT_EQ(pictures.back()->pixels[i], plain->pixels[i]) << "byte " << i;
+        }
+    }
+    for (Picture* picture : pictures) {
+        FreePicture(picture);
+    }
+    const struct {
+        int x, yFromTop, index;
+    } kWant[] = {{0, 2, 200}, {199, 2, 4}, {99, 1, 90},   {164, 1, 98}, {170, 1, 0},
+                 {5, 0, 0},   {10, 0, 99}, {143, 0, 149}, {150, 0, 0}};
+    for (const auto& want : kWant) {
+        const Rgb got = DecodedPixel(*plain, want.x, want.yFromTop);
+        EXPECT_EQ(got.green, want.index == 0 ? 0 : (want.index * 3 + 1) & 255)
+            << want.x << ", " << want.yFromTop;
+    }
+    FreePicture(plain);
+    std::free(file);
     UseBestRowPath();
 }
 
