@@ -11,8 +11,9 @@
 
 #include <cstring>
 
-// 64-bit processors only: the masks are 64-bit words.
-#if defined(__x86_64__) && defined(__GNUC__)
+// 64-bit processors only: the masks are 64-bit words. Not on Windows, where
+// GCC does not keep the stack aligned to 64 bytes for the registers it spills.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define TEMBROLIS_HAVE_AVX512_ROWS 1
 #include <immintrin.h>
 #endif
