@@ -391,7 +391,9 @@ def decode_times(bin_dir, repetitions, env, flags):
         env=env, stdout=subprocess.PIPE, check=True, text=True)
     times = {}
     for entry in json.loads(run.stdout)["benchmarks"]:
-        if entry.get("aggregate_name") == "median":
+        # One repetition has no aggregates: its one figure is the median.
+        if entry.get("aggregate_name") == "median" or (
+                repetitions == 1 and entry.get("run_type") == "iteration"):
             loader, kind = entry["run_name"].split("/")
             times[(loader, kind)] = entry["real_time"]
     return times
