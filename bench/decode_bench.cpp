@@ -7,11 +7,13 @@
 //     by a conversion and a copy;
 //   - stb_image (which reads no run-length BMP).
 //
-//   decode_bench [--no-huge-pages] [google benchmark flags]   times them all, per kind
-//   decode_bench [--no-huge-pages] --peak   peak memory of one load, per loader and kind
+//   decode_bench [--no-huge-pages] [--side=N] [google benchmark flags]   times them all
+//   decode_bench [--no-huge-pages] [--side=N] --peak   peak memory of one load, per loader
+//                                                       and kind
 //
 // --no-huge-pages turns transparent huge pages off for this process
-// (prctl PR_SET_THP_DISABLE), as on a system set to "never".
+// (prctl PR_SET_THP_DISABLE), as on a system set to "never"; --side=N writes and
+// reads N x N pictures instead (the bench's smoke form).
 //
 // The pictures are written on first use into the folder named by
 // TEMBROLIS_BENCH_PICTURES (default: bench_pictures in the current folder).
@@ -37,7 +39,12 @@
 
 namespace {
 
-constexpr int kSide = 4096;
+// The pictures' side: 4096, or what --side gives (the smoke form's tiny pictures).
+struct BenchSize {
+    int side;
+};
+
+BenchSize benchSize{4096};
 const PictureKind kKinds[] = {PictureKind::Rgb24, PictureKind::Rgb32, PictureKind::Indexed8,
                               PictureKind::Rle8, PictureKind::Rle8Realistic};
 
@@ -47,7 +54,8 @@ std::string PictureFolder() {
 }
 
 std::string PicturePath(PictureKind kind) {
-    return PictureFolder() + "/bench_" + KindName(kind) + ".bmp";
+    return PictureFolder() + "/bench_" + KindName(kind) + "_" + std::to_string(benchSize.side) +
+           ".bmp";
 }
 
 long FileSize(const std::string& path) {
@@ -65,7 +73,8 @@ bool WritePicturesOnce() {
     for (PictureKind kind : kKinds) {
         const std::string path = PicturePath(kind);
         const std::string small = SmallPath(kind);
-        if ((FileSize(path) <= 0 && !WriteBenchPicture(path, kind, kSide, kSide)) ||
+        if ((FileSize(path) <= 0 &&
+             !WriteBenchPicture(path, kind, benchSize.side, benchSize.side)) ||
             (FileSize(small) <= 0 && !WriteBenchPicture(small, kind, 64, 64))) {
             std::fprintf(stderr, "cannot write the pictures into %s\n", PictureFolder().c_str());
             return false;
@@ -193,7 +202,7 @@ bool ReadAsFloor(const char* path, unsigned char* pixels, std::size_t outputByte
 }
 
 int FloorSide(const char* path) {
-    return std::strstr(path, "small_") != nullptr ? 64 : kSide;
+    return std::strstr(path, "small_") != nullptr ? 64 : benchSize.side;
 }
 
 // The floor with a fresh buffer for each load, from the loader's own
@@ -397,7 +406,7 @@ bool ResetPeak() {
 // loader's own peak, compared with the file and the finished picture.
 void ReportPeaks() {
     std::printf("kind loader file_kb output_kb peak_kb\n");
-    const long outputKb = static_cast<long>(OutputBytes(kSide, kSide) / 1024);
+    const long outputKb = static_cast<long>(OutputBytes(benchSize.side, benchSize.side) / 1024);
     for (PictureKind kind : kKinds) {
         const std::string path = PicturePath(kind);
         for (const NamedLoader& loader : kLoaders) {
@@ -450,6 +459,16 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--no-huge-pages") == 0) {
         if (!TurnOffHugePages()) {
             std::fprintf(stderr, "cannot turn transparent huge pages off\n");
+            return 1;
+        }
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
+    if (argc >= 2 && std::strncmp(argv[1], "--side=", 7) == 0) {
+        benchSize.side = std::atoi(argv[1] + 7);
+        if (benchSize.side <= 0 || benchSize.side > 4096) {
+            std::fprintf(stderr, "--side: 1 to 4096\n");
             return 1;
         }
         argv[1] = argv[0];

@@ -382,11 +382,11 @@ HUGE_PAGE_SETTINGS = (("system", {}, []),
                       ("off", {}, ["--no-huge-pages"]))
 
 
-def decode_times(bin_dir, repetitions, env, flags):
+def decode_times(bin_dir, repetitions, env, flags, side):
     """Median ms per (loader, kind) of one interleaved run of decode_bench."""
     run = subprocess.run(
         [os.path.join(bin_dir, "decode_bench")] + flags +
-        ["--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
+        [f"--side={side}", "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
          "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"],
         env=env, stdout=subprocess.PIPE, check=True, text=True)
     times = {}
@@ -399,19 +399,21 @@ def decode_times(bin_dir, repetitions, env, flags):
     return times
 
 
-def bench_decode(bin_dir, repetitions):
-    """Times per huge-page setting, and peak KiB per (loader, kind)."""
+def bench_decode(bin_dir, repetitions, side=4096):
+    """Times per huge-page setting, and peak KiB per (loader, kind), on pictures
+    of side x side pixels."""
     folder = os.path.join(bin_dir, "bench_pictures")
     env = dict(os.environ, TEMBROLIS_BENCH_PICTURES=folder)
     times = {}
     for setting, extra_env, flags in HUGE_PAGE_SETTINGS:
-        times[setting] = decode_times(bin_dir, repetitions, dict(env, **extra_env), flags)
+        times[setting] = decode_times(bin_dir, repetitions, dict(env, **extra_env), flags, side)
         print(f"  decode, huge pages {setting}: " +
               ", ".join(f"{loader}/{kind} {ms:.2f}" for (loader, kind), ms in
                         sorted(times[setting].items())), file=sys.stderr)
     peaks = {}
-    peak_run = subprocess.run([os.path.join(bin_dir, "decode_bench"), "--peak"], env=env,
-                              stdout=subprocess.PIPE, check=True, text=True)
+    peak_run = subprocess.run(
+        [os.path.join(bin_dir, "decode_bench"), f"--side={side}", "--peak"], env=env,
+        stdout=subprocess.PIPE, check=True, text=True)
     for line in peak_run.stdout.splitlines()[1:]:
         kind, loader, file_kb, output_kb, peak_kb = line.split()
         peaks[(loader, kind)] = (int(file_kb), int(output_kb), int(peak_kb))
@@ -718,7 +720,7 @@ def web_rows(run):
 
 
 def decode_part_rows(run):
-    return decode_rows(*bench_decode(run.bin_dir, run.sizes["rounds"]))
+    return decode_rows(*bench_decode(run.bin_dir, run.sizes["rounds"], run.sizes["decode side"]))
 
 
 # The parts of the bench in the order they run: name, the function that runs
@@ -743,10 +745,10 @@ def run_sizes(args):
     means anything)."""
     if args.smoke:
         return {"pairs": 1, "slices": 2, "rounds": 2, "seconds": 0.5, "start rounds": 2,
-                "scene frames": 10, "program seconds": 1.0}
+                "scene frames": 10, "program seconds": 1.0, "decode side": 64}
     return {"pairs": args.pairs, "slices": args.slices, "rounds": args.rounds,
             "seconds": args.seconds, "start rounds": 3 * args.rounds, "scene frames": 300,
-            "program seconds": 20.0}
+            "program seconds": 20.0, "decode side": 4096}
 
 
 class Run:
