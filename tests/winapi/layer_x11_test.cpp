@@ -4,6 +4,7 @@
 // gtest before Xlib, whose None and Bool macros clash with its names.
 #include <gtest/gtest.h>
 
+#include "display_guardian.h"
 #include "fullscreen_answer.h"
 #include "win_api.h"
 
@@ -12,8 +13,12 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +27,20 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// The seam for a thread that cannot start: while set, the process's next
+// pthread_create fails as it does without memory or threads left (EAGAIN).
+std::atomic<bool> failNextThreadStart{false};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) {
+    if (failNextThreadStart.exchange(false)) {
+        return EAGAIN;
+    }
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return next(thread, attributes, start, argument);
+}
 
 namespace {
 
@@ -759,6 +778,22 @@ TEST_F(LayerOnX, DISABLED_FatalSignalWhileFullscreen) {
     ASSERT_FALSE(HasFatalFailure());
     std::raise(SIGILL); // one that sanitizers leave alone
     ADD_FAILURE() << "still running after SIGILL";
+}
+
+// A guardian that does not answer in time (here because another client holds
+// the server grabbed) is let go, and a thread of its own collects it once it
+// ends; where that thread cannot start, the show goes on without it.
+TEST(GuardianOnX, WhenItsCollectingThreadCannotStartTheShowGoesOn) {
+    Display* grabber = XOpenDisplay(nullptr);
+    ASSERT_NE(grabber, nullptr);
+    XGrabServer(grabber);
+    XSync(grabber, False);
+    failNextThreadStart = true;
+    EXPECT_EQ(GuardianSwitchMode(0, 800, 600), ModeSwitch::kRefused);
+    EXPECT_FALSE(failNextThreadStart) << "no thread was started";
+    failNextThreadStart = false;
+    XUngrabServer(grabber);
+    XCloseDisplay(grabber);
 }
 
 // Without any display: registration fails (the shell's first failure) and a

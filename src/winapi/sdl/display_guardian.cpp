@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -52,13 +53,20 @@ void Collect(pid_t pid) {
 // Lets the guardian go: closes the show's end and collects the process. One
 // that answered ends right after its last answer; one that did not ends once
 // it sees its socket closed (putting back whatever it switched), which may
-// take a while, so a thread of its own waits for it.
+// take a while, so a thread of its own waits for it. Where no thread can start
+// (no memory or threads left), the show goes on and the process stays
+// uncollected until the show ends, which does no harm.
 void ForgetGuardian(bool answered) {
     close(guardian.socket);
     if (answered) {
         Collect(guardian.pid);
     } else {
-        std::thread(Collect, guardian.pid).detach();
+        try {
+            std::thread(Collect, guardian.pid).detach();
+        } catch (const std::system_error&) {
+            int status = 0;
+            waitpid(guardian.pid, &status, WNOHANG);
+        }
     }
     guardian = GuardianProcess{0, -1};
 }
