@@ -44,6 +44,8 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(libx11-dev libxss-dev libxfixes-dev libxtst-dev desktop-file-utils)
     # Real desktops: Xorg that switches modes (dummy driver), weston with Xwayland.
     packages+=(xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
+    # The ways a user kills the show by its name (killall, pkill).
+    packages+=(psmisc procps)
     # The package checks: lintian, and AppStream's validator for the metadata.
     packages+=(lintian appstream)
 elif [[ "${1:-}" == "--headless" ]]; then

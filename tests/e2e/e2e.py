@@ -689,6 +689,76 @@ def case_desktop_user_mode_kept(fx):
     check(mode.startswith("800x600x"), "the user's 800x600 became %s" % mode)
 
 
+# The display-mode guardian's process name, as the README gives it: not the
+# show's, so that killing the show by name leaves the guardian to restore.
+GUARDIAN_NAME = "mode-guardian"
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as comm:
+            return comm.read().strip()
+    except OSError:
+        return None  # gone
+
+
+def guardian_of(fx):
+    """The pid of the show's guardian: its other process in the case folder."""
+    others = [pid for pid in processes_in(fx.workdir) if pid != fx.show.pid]
+    check(len(others) == 1, "not one guardian beside the show: %s"
+          % [(pid, process_name(pid)) for pid in others])
+    return others[0]
+
+
+def start_switched(fx, binary=None):
+    """The show fullscreen on a desktop that switches; returns the desktop's mode."""
+    write_flat_pictures(fx)
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    desktop = fx.mode_before
+    check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
+    fx.start(binary=binary)
+    fx.window()
+    check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
+    return desktop
+
+
+def killed_by_name_case(tool):
+    def case(fx):
+        # The show's copy under a name of the case's own, so that the real tool
+        # kills by name no other show on the machine.
+        name = "tbs%dx" % os.getpid()
+        binary = os.path.join(fx.workdir, name)
+        shutil.copy(fx.args.binary, binary)
+        desktop = start_switched(fx, binary)
+        guardian = process_name(guardian_of(fx))
+        subprocess.run([tool, "-9", name], check=True, timeout=sd.PATIENCE_S)
+        fx.expect_exit(-signal.SIGKILL, what="the show after %s -9" % tool)
+        fx.wait_for_mode(desktop, "after %s -9 %s" % (tool, name))
+        fx.expect_nothing_left("after %s -9" % tool)
+        check(guardian == GUARDIAN_NAME,
+              "the guardian ran as %r, not %r" % (guardian, GUARDIAN_NAME))
+    case.__doc__ = ("`%s -9` with the show's name while it runs fullscreen on a desktop that "
+                    "switches: the guardian, under a name of its own, lives on and puts the "
+                    "desktop's mode back." % tool)
+    return case
+
+
+def case_desktop_guardian_killed_alone(fx):
+    """The guardian is killed on its own while the show runs fullscreen; the
+    show goes on, and when it is then killed the desktop's mode still comes
+    back: the show replaced its guardian."""
+    desktop = start_switched(fx)
+    first = guardian_of(fx)
+    os.kill(first, signal.SIGKILL)
+    sd.wait_until("the killed guardian going", lambda: first not in processes_in(fx.workdir))
+    fx.pace().wait(alive=fx.alive)  # a few passes of the show, which notices
+    check(fx.screen_mode().startswith("640x480x"), "the mode changed without the show's end")
+    os.kill(fx.show.pid, signal.SIGKILL)
+    fx.expect_exit(-signal.SIGKILL, what="the show after SIGKILL")
+    fx.wait_for_mode(desktop, "after the guardian and then the show were killed")
+    fx.expect_nothing_left("after the guardian and then the show were killed")
+
+
 def case_desktop_missing_picture(fx):
     """A missing picture ends the show at start, after the switch: exit 1 and
     the desktop's mode back."""
@@ -1822,6 +1892,9 @@ for _name in CLOSED_STANDARD:
 CASES["desktop_16bit"] = desktop_case(end_with_escape, 0, 1, depth=16)
 CASES["desktop_missing_picture"] = case_desktop_missing_picture
 CASES["desktop_user_mode_kept"] = case_desktop_user_mode_kept
+CASES["desktop_killall"] = killed_by_name_case("killall")
+CASES["desktop_pkill"] = killed_by_name_case("pkill")
+CASES["desktop_guardian_killed_alone"] = case_desktop_guardian_killed_alone
 CASES["desktop_question_yes"] = case_desktop_question_yes
 CASES["desktop_question_no"] = case_desktop_question_no
 CASES["option_window"] = case_option_window

@@ -1,7 +1,9 @@
 // The display-mode guardian, the show's side (see display_guardian.h): it
 // starts the guardian's process (guardian_process.cpp) with one end of a
-// socket pair, asks for a switch and gets one answer byte; later it asks for
-// the restore, or dies, which closes its end.
+// socket pair, asks for a switch and gets one answer byte (and the layouts
+// watched over); later it asks for the restore, or dies, which closes its end.
+// A guardian that dies first closes its own end: the show then starts a new
+// one that takes over the watch from the layouts it kept.
 #include "display_guardian.h"
 #include "guardian_protocol.h"
 
@@ -26,21 +28,76 @@ const int kAnswerTimeoutMs = 5000;
 struct GuardianProcess {
     pid_t pid;  // 0 while none runs
     int socket; // the show's end, -1 while none runs
+    // What it watches over, as it said with kAnswerHolds; without them a
+    // guardian that dies cannot be replaced.
+    GuardedLayouts layouts;
+    bool layoutsKnown;
 };
-GuardianProcess guardian = {0, -1};
+GuardianProcess guardian = {0, -1, {}, false};
 
-// One answer byte from the guardian, 0 when none came in time.
+// `size` bytes from the guardian; false when they did not all come in time.
+bool Receive(void* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        pollfd answer = {guardian.socket, POLLIN, 0};
+        const int ready = poll(&answer, 1, kAnswerTimeoutMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        const ssize_t part =
+            ready > 0 ? recv(guardian.socket, static_cast<char*>(data) + got, size - got, 0) : -1;
+        if (part <= 0) {
+            return false;
+        }
+        got += static_cast<size_t>(part);
+    }
+    return true;
+}
+
+// One answer byte from the guardian, 0 when none came in time. With
+// kAnswerHolds come the layouts it watches over.
 char AwaitAnswer() {
-    pollfd answer = {guardian.socket, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&answer, 1, kAnswerTimeoutMs);
-    } while (ready < 0 && errno == EINTR);
     char message = 0;
-    if (ready <= 0 || recv(guardian.socket, &message, 1, 0) != 1) {
+    if (!Receive(&message, 1)) {
         return 0;
     }
+    if (message == kAnswerHolds) {
+        guardian.layoutsKnown = Receive(&guardian.layouts, sizeof guardian.layouts);
+    }
     return message;
+}
+
+// Forks a guardian's process, which runs `entry` (one of the guardian's
+// entries) with its end of a new socket pair; false when none could start.
+template <typename Entry> bool StartGuardian(Entry entry) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return false;
+    }
+    const pid_t show = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        entry(ends[1], show);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return false;
+    }
+    guardian = GuardianProcess{pid, ends[0], {}, false};
+    return true;
+}
+
+// Whether the guardian still holds its end: it sends nothing unasked, so a
+// socket with something to read has been closed at the other end.
+bool GuardianAlive() {
+    pollfd end = {guardian.socket, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&end, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 0;
 }
 
 // Collects the guardian's process once it has ended.
@@ -68,29 +125,18 @@ void ForgetGuardian(bool answered) {
             waitpid(guardian.pid, &status, WNOHANG);
         }
     }
-    guardian = GuardianProcess{0, -1};
+    guardian = GuardianProcess{0, -1, {}, false};
 }
 
 } // namespace
 
 ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height) {
     GuardianRestoreMode(); // a second switch starts again from the desktop's mode
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (!StartGuardian([outputIndex, width, height](int socket, pid_t show) {
+            GuardianRun(socket, show, outputIndex, width, height);
+        })) {
         return ModeSwitch::kRefused;
     }
-    const pid_t show = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ends[0]);
-        GuardianRun(ends[1], show, outputIndex, width, height);
-    }
-    close(ends[1]);
-    if (pid < 0) {
-        close(ends[0]);
-        return ModeSwitch::kRefused;
-    }
-    guardian = GuardianProcess{pid, ends[0]};
     const char answer = AwaitAnswer();
     if (answer == kAnswerHolds) {
         return ModeSwitch::kHolds;
@@ -106,7 +152,25 @@ ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height) {
     }
 }
 
+void GuardianKeepWatch() {
+    if (guardian.pid == 0 || GuardianAlive()) {
+        return;
+    }
+    const GuardedLayouts layouts = guardian.layouts;
+    const bool replaceable = guardian.layoutsKnown;
+    ForgetGuardian(true);
+    if (!replaceable || !StartGuardian([layouts](int socket, pid_t show) {
+            GuardianTakeOver(socket, show, layouts);
+        })) {
+        return;
+    }
+    if (AwaitAnswer() != kAnswerHolds) {
+        ForgetGuardian(false);
+    }
+}
+
 void GuardianRestoreMode() {
+    GuardianKeepWatch(); // a dead guardian's replacement puts the layout back
     if (guardian.pid == 0) {
         return;
     }

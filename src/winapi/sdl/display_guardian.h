@@ -2,7 +2,8 @@
 // before the X screen is switched to another mode. It holds its own X
 // connection and puts the desktop's mode back as soon as the show ends,
 // however it ends: a normal exit, a crash, SIGKILL. The show touches no Xlib
-// for it while dying; the guardian notices the end when its socket closes.
+// for it while dying; the guardian notices the end when its socket closes. It
+// runs under a name of its own, and one that is killed on its own is replaced.
 #pragma once
 
 enum class ModeSwitch {
@@ -23,3 +24,9 @@ ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height);
 // returns once that is done, or after a few seconds without an answer. Does
 // nothing when no guardian runs.
 void GuardianRestoreMode();
+
+// Replaces a guardian that has died while the screen runs the switched mode
+// (killed on its own) with one that takes over the same watch. Called on every
+// pass of the message pump: while the guardian lives it costs one look at its
+// socket.
+void GuardianKeepWatch();

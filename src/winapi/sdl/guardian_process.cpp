@@ -1,8 +1,9 @@
 // The display-mode guardian's own process (see display_guardian.h and
-// guardian_protocol.h). Forked from the show, it runs in a session of its own
-// (a Ctrl+C in the terminal is not for it), keeps no descriptor of the show's
-// but its socket and stderr, never touches the show's X connection, and ends
-// itself with _exit, so that none of the show's exit handlers runs in it.
+// guardian_protocol.h). Forked from the show, it runs under a name of its own
+// and in a session of its own (neither killing the show by name nor a Ctrl+C
+// in the terminal is for it), keeps no descriptor of the show's but its socket
+// and stderr, never touches the show's X connection, and ends itself with
+// _exit, so that none of the show's exit handlers runs in it.
 //
 // It switches one output alone: every other output keeps its mode, place and
 // turn, and the screen becomes just the size that holds them all. When the show
@@ -14,6 +15,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,10 +40,18 @@ void Answer(int socket, char answer) {
     send(socket, &answer, 1, MSG_NOSIGNAL);
 }
 
-// Cuts the guardian loose from the show: its own session, no descriptor but
-// its socket and stderr (the show's X connection and pipes stay the show's
-// alone), the terminal's signals ignored. Returns the socket's descriptor.
+// The answer that the switch holds, with the layouts watched over from now on.
+void AnswerHolds(int socket, const GuardedLayouts& layouts) {
+    Answer(socket, kAnswerHolds);
+    send(socket, &layouts, sizeof layouts, MSG_NOSIGNAL);
+}
+
+// Cuts the guardian loose from the show: its own name, its own session, no
+// descriptor but its socket and stderr (the show's X connection and pipes stay
+// the show's alone), the terminal's signals ignored. Returns the socket's
+// descriptor.
 int Detach(int socket) {
+    prctl(PR_SET_NAME, kGuardianProcessName);
     setsid();
     signal(SIGINT, SIG_IGN);
     signal(SIGHUP, SIG_IGN);
@@ -204,6 +214,19 @@ char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, 
         Answer(socket, kAnswerRefused);
         _exit(0);
     }
-    Answer(socket, kAnswerHolds);
+    AnswerHolds(socket, GuardedLayouts{desktop, switched});
     Watch(display, socket, show, desktop, switched);
+}
+
+[[noreturn]] void GuardianTakeOver(int showSocket, pid_t show, const GuardedLayouts& layouts) {
+    const int socket = Detach(showSocket);
+    RandrNoteErrors();
+    XSetIOErrorHandler(EndOnLostServer);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || !RandrUsable(display)) {
+        Answer(socket, kAnswerRefused);
+        _exit(0);
+    }
+    AnswerHolds(socket, layouts);
+    Watch(display, socket, show, layouts.desktop, layouts.switched);
 }

@@ -5,6 +5,9 @@
 // waiting: window state changes go to the window procedure at once (as sent
 // messages), and the quit message comes once the queue is empty. The window
 // and range filters are not looked at: every message of the thread is taken.
+// Each pass also makes sure that a display-mode guardian watches while the
+// screen runs the switched mode (one killed on its own is replaced).
+#include "display_guardian.h"
 #include "keys.h"
 #include "layer.h"
 
@@ -216,6 +219,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
             HandleEvent(event);
         }
     }
+    GuardianKeepWatch();
     MessageQueue& queue = layer.queue;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     if (queue.count > 0) {
