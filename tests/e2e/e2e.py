@@ -128,13 +128,14 @@ class Fixture:
         return sd.x_tool(self.display, [self.args.probe] + list(arguments)).stdout.strip()
 
     def start(self, frame_delay_us=0, binary=None, folder=None, read_gate=None, closed=(),
-              arguments=(), grab_dir=None):
+              arguments=(), grab_dir=None, env_changes=None):
         """Starts the show (by default the built one, in the case's folder, with
         the command-line arguments given) with the frame pacer, which counts its
         frames and passes and, given a delay, sleeps that long in every frame.
         Given a gate file, its picture reads wait until that file exists
         (read_gate.cpp); given standard descriptors, it starts with them closed;
-        with grab_dir the frame grabber keeps every GRAB_EVERY-th frame there."""
+        with grab_dir the frame grabber keeps every GRAB_EVERY-th frame there.
+        env_changes adds to the environment, and takes out each name given None."""
         env = {"LD_PRELOAD": self.args.pacer, "E2E_FRAME_COUNT_FILE": self.counter_path,
                "E2E_HEAP_LOG_FILE": self.heap_log_path,
                "E2E_FRAME_DELAY_US": str(frame_delay_us)}
@@ -153,8 +154,11 @@ class Fixture:
                                                folder or self.workdir, self.display, env,
                                                closed)
         else:
+            environment = sd.display_env(self.display, dict(env_changes or {}, **env))
+            for name in [name for name, value in environment.items() if value is None]:
+                del environment[name]
             self.show = sd.start_show(binary or self.args.binary, folder or self.workdir,
-                                      self.display, env, arguments=arguments)
+                                      self.display, env=environment, arguments=arguments)
         self.processes.append(self.show)
         return self.show
 
@@ -584,6 +588,31 @@ def expect_steps(before, after, sign, asked, what):
           "%s changed the spin by %.2f steps of 0.01, not a whole number" % (what, steps))
     check(round(steps) >= asked // 2, "%s changed the spin by only %.2f steps of 0.01 in %d "
           "passes" % (what, steps, asked))
+
+
+def case_no_session_bus(fx):
+    """Without a session bus the show starts none: libdbus's dbus-launch
+    --autolaunch (whose bus would outlive the show) is never run. A stand-in
+    dbus-launch first on PATH notes any run; libdbus tries it when the real
+    one is not installed (dbus-x11 is no test dependency)."""
+    write_flat_pictures(fx)
+    tools = os.path.join(fx.workdir, "tools")
+    os.mkdir(tools)
+    ran = os.path.join(fx.workdir, "dbus-launch-ran")
+    launcher = os.path.join(tools, "dbus-launch")
+    with open(launcher, "w") as script:
+        script.write("#!/bin/sh\necho \"$@\" >> '%s'\nexit 1\n" % ran)
+    os.chmod(launcher, 0o755)
+    runtime = os.path.join(fx.workdir, "runtime")  # no user bus in it
+    os.mkdir(runtime, 0o700)
+    fx.screen(640, 480)
+    fx.start(env_changes={"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": runtime,
+                          "PATH": tools + os.pathsep + os.environ.get("PATH", "")})
+    window = fx.window()
+    fx.draw()
+    fx.quit_with_escape(window)
+    check(not os.path.exists(ran), "the show ran dbus-launch %s"
+          % (open(ran).read().strip() if os.path.exists(ran) else ""))
 
 
 def case_close(fx):
@@ -1855,6 +1884,7 @@ CASES = {
     "particle_size": case_particle_size,
     "spin": case_spin,
     "close": case_close,
+    "no_session_bus": case_no_session_bus,
     "sigterm": signal_case(signal.SIGTERM, 0),
     "sigint": signal_case(signal.SIGINT, 0),
     "abort": signal_case(signal.SIGABRT, -signal.SIGABRT),

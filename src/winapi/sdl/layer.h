@@ -68,7 +68,7 @@ const int kLayerMaxWindows = 4;
 const int kLayerMaxClasses = 4;
 // The posted messages of the thread, oldest first, and the quit message that
 // comes once they are taken. The messages are a ring in a buffer that doubles
-// whenever it is full (the buffer goes with the process).
+// whenever it is full (the buffer is freed when the session ends).
 struct MessageQueue {
     MSG* messages;
     int capacity;

@@ -8,14 +8,42 @@
 #include "display_guardian.h"
 #include "layer.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
-// Forgets every window, context, class, mode and message, then ends SDL, which
-// leaves fullscreen, and lets the guardian check the mode.
+// What DBUS_SESSION_BUS_ADDRESS says when there is no session bus to use: an
+// address of no known kind, which libdbus refuses without trying anything.
+const char kNoSessionBus[] = "disabled:";
+
+// SDL asks libdbus for the session bus (to keep the screen saver away, for
+// input methods). Without one, libdbus would start a bus of its own with
+// dbus-launch --autolaunch, which outlives the show. A bus that exists is
+// still used: the one DBUS_SESSION_BUS_ADDRESS names, or the user's own at
+// $XDG_RUNTIME_DIR/bus, where libdbus looks when the variable is unset.
+void KeepDbusFromStartingABus() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return;
+    }
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    struct stat userBus;
+    if (runtimeDir != nullptr && runtimeDir[0] != '\0' &&
+        stat((std::string(runtimeDir) + "/bus").c_str(), &userBus) == 0 &&
+        S_ISSOCK(userBus.st_mode)) {
+        return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus, 0);
+}
+
+// Forgets every window, context, class, mode and message (freeing the queue's
+// buffer), then ends SDL, which leaves fullscreen, and lets the guardian check
+// the mode.
 void EndSession() {
+    std::free(layer.queue.messages);
     layer = {};
     SDL_Quit();
     GuardianRestoreMode();
@@ -33,6 +61,7 @@ bool LayerStartVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     LayerRequireDisplay();
+    KeepDbusFromStartingABus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
