@@ -816,6 +816,50 @@ def case_desktop_question_yes(fx):
     fx.expect_nothing_left("after Esc")
 
 
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as stat:
+                    if int(stat.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        found.append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass  # gone
+    return found
+
+
+def descriptors(pid):
+    """What each descriptor of the process refers to, by number."""
+    held = {}
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            held[int(fd)] = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            pass  # closed meanwhile
+    return held
+
+
+def case_desktop_question_box_descriptors(fx):
+    """The question's box is drawn by a process that SDL forks from the show:
+    it holds none of the show's descriptors (its X connections above all) but
+    the standard ones and pipes, through one of which its answer goes back."""
+    write_flat_pictures(fx)
+    fx.real_screen(NO_640_CONFIG)
+    fx.start()
+    sd.find_message_box(fx.display, QUESTION_CAPTION)
+    boxes = children_of(fx.show.pid)
+    check(len(boxes) == 1, "not one box process under the show: %s" % boxes)
+    show = descriptors(fx.show.pid)
+    box = descriptors(boxes[0])
+    shared = sorted("%d: %s" % (fd, what) for fd, what in box.items()
+                    if fd > 2 and not what.startswith("pipe:") and what in show.values())
+    check(not shared, "the box's process holds the show's %s" % ", ".join(shared))
+    sd.click_box_button(fx.display, sd.find_message_box(fx.display, QUESTION_CAPTION), 1)
+    sd.tap(fx.display, sd.find_message_box(fx.display, CLOSE_CAPTION), "Return")
+    fx.expect_exit(DECLINED_EXIT_CODE, what="the show after No")
+
+
 def case_desktop_question_no(fx):
     """A real server without 640 x 480, the question answered No: exit 1 and
     the mode as before."""
@@ -1927,6 +1971,7 @@ CASES["desktop_pkill"] = killed_by_name_case("pkill")
 CASES["desktop_guardian_killed_alone"] = case_desktop_guardian_killed_alone
 CASES["desktop_question_yes"] = case_desktop_question_yes
 CASES["desktop_question_no"] = case_desktop_question_no
+CASES["desktop_question_box_descriptors"] = case_desktop_question_box_descriptors
 CASES["option_window"] = case_option_window
 CASES["option_desktop"] = case_option_desktop
 CASES["desktop_option_window"] = desktop_option_case("--window")

@@ -5,12 +5,18 @@
 // is ever shown while the display runs in the show's mode (the question comes
 // before any switch, the error boxes after the desktop's mode is back), so
 // there is nothing to put back. The box's process is made to end together
-// with the show, however the show ends.
+// with the show, however the show ends. SDL forks it without an exec, so it
+// would hold every descriptor of the show, its X connections included: it
+// keeps only the standard ones and pipes, through one of which its answer
+// goes back.
 #include "layer.h"
 
 #include <csignal>
+#include <cstdlib>
 
+#include <dirent.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -33,8 +39,25 @@ void EndDuringBox(int) {
     _exit(kEndedDuringBoxExitCode);
 }
 
+// Closes every descriptor of the process but the standard ones and pipes.
+void CloseAllButPipes() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return; // no /proc: the descriptors stay
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat kind;
+        if (fd > STDERR_FILENO && fd != dirfd(folder) && fstat(fd, &kind) == 0 &&
+            !S_ISFIFO(kind.st_mode)) {
+            close(fd);
+        }
+    }
+    closedir(folder);
+}
+
 // In a process forked while a box is up (the one that draws it): end when the
-// show ends, even by SIGKILL.
+// show ends, even by SIGKILL, and hold none of the show's descriptors.
 void TieChildToShow() {
     if (boxWait.waiting == 0) {
         return;
@@ -45,6 +68,7 @@ void TieChildToShow() {
     if (getppid() != boxWait.show) {
         _exit(kEndedDuringBoxExitCode); // the show ended before the tie held
     }
+    CloseAllButPipes();
 }
 
 } // namespace
