@@ -2,7 +2,9 @@
 // layer's files (src/winapi/sdl/) share. Only the layer includes this header.
 #pragma once
 
+#include "message_queue.h"
 #include "win_api.h"
+#include "window_class.h"
 
 #include <SDL.h>
 
@@ -57,26 +59,7 @@ struct HGLRC__ {
     SDL_GLContext context;
 };
 
-// A registered window class.
-struct WindowClass {
-    char name[64];
-    WNDPROC procedure;
-    UINT style;
-};
-
 const int kLayerMaxWindows = 4;
-const int kLayerMaxClasses = 4;
-// The posted messages of the thread, oldest first, and the quit message that
-// comes once they are taken. The messages are a ring in a buffer that doubles
-// whenever it is full (the buffer is freed when the session ends).
-struct MessageQueue {
-    MSG* messages;
-    int capacity;
-    int head; // index of the oldest
-    int count;
-    bool quitPosted;
-    int quitCode;
-};
 
 // The display mode ChangeDisplaySettingsA accepted, and the cursor counter.
 struct DisplayState {
@@ -101,7 +84,7 @@ struct LayerState {
     // The window that has the keyboard focus, or null.
     HWND__* focusWindow;
     DisplayState display;
-    MessageQueue queue;
+    MessageQueue queue; // its buffer is freed when the session ends
 };
 
 extern LayerState layer;

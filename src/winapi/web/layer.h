@@ -8,7 +8,9 @@
 // their callbacks only record, and PeekMessageA passes what they recorded on.
 #pragma once
 
+#include "message_queue.h"
 #include "win_api.h"
+#include "window_class.h"
 
 #include <EGL/egl.h>
 
@@ -41,25 +43,7 @@ struct HGLRC__ {
     EGLContext context;
 };
 
-struct WindowClass {
-    char name[64];
-    WNDPROC procedure;
-    UINT style;
-};
-
-const int kLayerMaxClasses = 4;
 const int kLayerKeyCount = 256;
-
-// The posted messages, oldest first, in a ring that doubles when full, and the
-// quit message that comes once they are taken.
-struct MessageQueue {
-    MSG* messages;
-    int capacity;
-    int head; // index of the oldest
-    int count;
-    bool quitPosted;
-    int quitCode;
-};
 
 // The EGL objects behind the canvas, made once.
 struct EglState {

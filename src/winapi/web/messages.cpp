@@ -10,37 +10,7 @@
 
 #include <emscripten/html5.h>
 
-#include <climits>
-#include <cstdlib>
-
 namespace {
-
-const int kFirstQueueCapacity = 512;
-
-MSG& QueuedAt(const MessageQueue& queue, int index) {
-    return queue.messages[(queue.head + index) % queue.capacity];
-}
-
-// Doubles the queue's room, keeping the messages in order; false when there
-// is no memory for it.
-bool GrowQueue(MessageQueue& queue) {
-    if (queue.capacity > INT_MAX / 2) {
-        return false;
-    }
-    const int capacity = queue.capacity == 0 ? kFirstQueueCapacity : 2 * queue.capacity;
-    MSG* messages = static_cast<MSG*>(std::malloc(sizeof(MSG) * static_cast<size_t>(capacity)));
-    if (messages == nullptr) {
-        return false;
-    }
-    for (int i = 0; i < queue.count; ++i) {
-        messages[i] = QueuedAt(queue, i);
-    }
-    std::free(queue.messages);
-    queue.messages = messages;
-    queue.capacity = capacity;
-    queue.head = 0;
-    return true;
-}
 
 EM_BOOL TakeKey(int eventType, const EmscriptenKeyboardEvent* event, void*) {
     const int code = VirtualKeyOf(event->key, event->code);
@@ -100,18 +70,8 @@ EM_BOOL NoteResize(int, const EmscriptenUiEvent*, void*) {
 } // namespace
 
 void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MessageQueue& queue = layer.queue;
-    if (queue.count == queue.capacity && !GrowQueue(queue)) {
-        return; // out of memory: nothing can hold it
-    }
-    MSG& slot = QueuedAt(queue, queue.count);
-    slot = MSG{};
-    slot.hwnd = window;
-    slot.message = message;
-    slot.wParam = wParam;
-    slot.lParam = lParam;
-    slot.time = static_cast<DWORD>(emscripten_get_now());
-    ++queue.count;
+    QueuePost(layer.queue, window, message, wParam, lParam,
+              static_cast<DWORD>(emscripten_get_now()));
 }
 
 void LayerListen() {
@@ -133,16 +93,7 @@ void LayerStopListening() {
 }
 
 void LayerPurgeMessages(HWND__* window) {
-    MessageQueue& queue = layer.queue;
-    int kept = 0;
-    for (int i = 0; i < queue.count; ++i) {
-        const MSG message = QueuedAt(queue, i);
-        if (message.hwnd != window) {
-            QueuedAt(queue, kept) = message;
-            ++kept;
-        }
-    }
-    queue.count = kept;
+    QueuePurge(layer.queue, window);
 }
 
 BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
@@ -155,27 +106,10 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
         layer.sizeChangeDue = false;
         LayerFitCanvas(window);
     }
-    MessageQueue& queue = layer.queue;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (queue.count > 0) {
-        *message = QueuedAt(queue, 0);
-        if (remove) {
-            queue.head = (queue.head + 1) % queue.capacity;
-            --queue.count;
-        }
-        return TRUE;
-    }
-    if (queue.quitPosted) {
-        *message = MSG{};
-        message->message = WM_QUIT;
-        message->wParam = static_cast<WPARAM>(queue.quitCode);
-        message->time = static_cast<DWORD>(emscripten_get_now());
-        if (remove) {
-            queue.quitPosted = false;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    return QueueTake(layer.queue, message, remove, static_cast<DWORD>(emscripten_get_now()))
+               ? TRUE
+               : FALSE;
 }
 
 BOOL TranslateMessage(const MSG*) {
@@ -191,6 +125,5 @@ LRESULT DispatchMessageA(const MSG* message) {
 }
 
 void PostQuitMessage(int exitCode) {
-    layer.queue.quitPosted = true;
-    layer.queue.quitCode = exitCode;
+    QueuePostQuit(layer.queue, exitCode);
 }
