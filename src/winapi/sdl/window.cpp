@@ -6,22 +6,7 @@
 
 #include <cstring>
 
-// The module, icon and cursor handles point at records that carry nothing.
-struct HINSTANCE__ {
-    int unused;
-};
-struct HICON__ {
-    int unused;
-};
-struct HCURSOR__ {
-    int unused;
-};
-
 namespace {
-
-HINSTANCE__ programModule;
-HICON__ systemIcon;
-HCURSOR__ systemCursor;
 
 const ATOM kFirstClassAtom = 0xC000;
 // SC_MONITORPOWER's lParam when the display is about to be switched off.
@@ -263,18 +248,6 @@ LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lP
     default:
         return 0;
     }
-}
-
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    return moduleName == nullptr ? &programModule : nullptr;
-}
-
-HICON LoadIconA(HINSTANCE, LPCSTR) {
-    return &systemIcon;
-}
-
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
-    return &systemCursor;
 }
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {

@@ -12,24 +12,10 @@
 
 #include <cstring>
 
-struct HINSTANCE__ {
-    int unused;
-};
-struct HICON__ {
-    int unused;
-};
-struct HCURSOR__ {
-    int unused;
-};
-
 namespace {
 
 const ATOM kFirstClassAtom = 0xC000;
 const LPARAM kMonitorOff = 2;
-
-HINSTANCE__ programModule;
-HICON__ systemIcon;
-HCURSOR__ systemCursor;
 
 const WindowClass* FindClass(const char* name) {
     for (int i = 0; i < layer.classCount; ++i) {
@@ -71,18 +57,6 @@ void AskAboutScreenSaver(HWND__* window) {
 }
 
 } // namespace
-
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    return moduleName == nullptr ? &programModule : nullptr;
-}
-
-HICON LoadIconA(HINSTANCE, LPCSTR) {
-    return &systemIcon;
-}
-
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
-    return &systemCursor;
-}
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
