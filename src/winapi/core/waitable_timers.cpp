@@ -1,0 +1,98 @@
+// The table of waitable timers: creating, setting and waiting for them (no
+// busy waiting: one sleep until the due moment, with no drift from rounding a
+// relative time again on every wait), and the counter's frequency.
+#include "waitable_timers.h"
+
+namespace {
+
+constexpr LONGLONG kNanosecondsPerDueUnit = 100;
+constexpr LONGLONG kNanosecondsPerMillisecond = 1000000;
+// Due-time units (100 ns) from 1601-01-01 to 1970-01-01, both UTC.
+constexpr LONGLONG kDueUnitsBefore1970 = 116444736000000000;
+constexpr int kMaxTimers = 4;
+
+struct WaitableTimer {
+    bool live;
+    bool set;
+    TimerClock clock;
+    LONGLONG due; // nanoseconds on that clock
+};
+
+struct TimerState {
+    WaitableTimer timers[kMaxTimers];
+};
+
+TimerState timerState;
+
+WaitableTimer* LiveTimer(HANDLE handle) {
+    for (WaitableTimer& timer : timerState.timers) {
+        if (&timer == handle && timer.live) {
+            return &timer;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (frequency == nullptr) {
+        return FALSE;
+    }
+    frequency->QuadPart = kNanosecondsPerSecond;
+    return TRUE;
+}
+
+HANDLE CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES, LPCSTR name, DWORD, DWORD) {
+    if (name != nullptr) {
+        return nullptr; // named timers are shared between processes: none here
+    }
+    for (WaitableTimer& timer : timerState.timers) {
+        if (!timer.live) {
+            timer = WaitableTimer{};
+            timer.live = true;
+            return &timer;
+        }
+    }
+    return nullptr;
+}
+
+BOOL TimerSet(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period, PTIMERAPCROUTINE completion,
+              const ClockSource& clock) {
+    WaitableTimer* timer = LiveTimer(handle);
+    if (timer == nullptr || dueTime == nullptr || period != 0 || completion != nullptr) {
+        return FALSE;
+    }
+    const LONGLONG due = dueTime->QuadPart;
+    if (due < 0) {
+        timer->clock = TimerClock::kMonotonic;
+        timer->due = clock.now(TimerClock::kMonotonic) - due * kNanosecondsPerDueUnit;
+    } else {
+        timer->clock = TimerClock::kWall;
+        timer->due = (due - kDueUnitsBefore1970) * kNanosecondsPerDueUnit;
+    }
+    timer->set = true;
+    return TRUE;
+}
+
+DWORD TimerWait(HANDLE handle, DWORD milliseconds, const ClockSource& clock) {
+    WaitableTimer* timer = LiveTimer(handle);
+    if (timer == nullptr) {
+        return WAIT_FAILED;
+    }
+    const bool endless = milliseconds == INFINITE;
+    if (!timer->set && endless) {
+        return WAIT_FAILED; // would never end: there is nobody else to set it
+    }
+    const TimerClock timerClock = timer->set ? timer->clock : TimerClock::kMonotonic;
+    const LONGLONG limit = endless ? 0
+                                   : clock.now(timerClock) + static_cast<LONGLONG>(milliseconds) *
+                                                                 kNanosecondsPerMillisecond;
+    if (timer->set && (endless || timer->due <= limit)) {
+        clock.sleepUntil(timerClock, timer->due);
+        timer->set = false; // an auto-reset timer: it has been waited for
+        return WAIT_OBJECT_0;
+    }
+    clock.sleepUntil(timerClock, limit);
+    return WAIT_TIMEOUT;
+}
