@@ -427,6 +427,20 @@ def answer_question(fx, key):
     sd.tap(fx.display, sd.find_message_box(fx.display, QUESTION_CAPTION), key)
 
 
+def expect_windowed_show(fx, window, shot_name):
+    """A windowed show: 640 x 480 outer size (frame included), the cursor
+    shown over it, the banner in its upper third."""
+    outer = tuple(int(v) for v in fx.probe("frame", window).split())
+    check(outer[2:] == (640, 480), "the window's outer size is %dx%d, not 640x480" % outer[2:])
+    sd.focus(fx.display, window)
+    cursor = fx.probe("cursor")
+    check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
+    x, y, width, height = sd.window_geometry(fx.display, window)
+    image = fx.settled_shot(shot_name)
+    check(sd.colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
+          "the banner is not in the window")
+
+
 def case_windowed_yes(fx):
     """No 640 x 480 mode: the question comes; Yes runs in a 640 x 480 window
     (outer size, frame included) with the cursor shown."""
@@ -435,15 +449,7 @@ def case_windowed_yes(fx):
     fx.start()
     answer_question(fx, "Return")
     window = fx.window()
-    outer = tuple(int(v) for v in fx.probe("frame", window).split())
-    check(outer[2:] == (640, 480), "the window's outer size is %dx%d, not 640x480" % outer[2:])
-    sd.focus(fx.display, window)
-    cursor = fx.probe("cursor")
-    check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
-    x, y, width, height = sd.window_geometry(fx.display, window)
-    image = fx.settled_shot("windowed")
-    check(sd.colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
-          "the banner is not in the window")
+    expect_windowed_show(fx, window, "windowed")
     fx.quit_with_escape(window)
 
 
@@ -1741,15 +1747,7 @@ def case_option_window(fx):
     fx.start(arguments=["--window"])
     window = fx.window()
     expect_no_question(fx)
-    outer = tuple(int(v) for v in fx.probe("frame", window).split())
-    check(outer[2:] == (640, 480), "the window's outer size is %dx%d, not 640x480" % outer[2:])
-    sd.focus(fx.display, window)
-    cursor = fx.probe("cursor")
-    check(cursor.startswith("visible"), "the cursor is %s over the window" % cursor)
-    x, y, width, height = sd.window_geometry(fx.display, window)
-    image = fx.settled_shot("window")
-    check(sd.colour_share(image, (x, y, x + width, y + height // 3), BANNER_RGB, 48) > 0.2,
-          "the banner is not in the window")
+    expect_windowed_show(fx, window, "window")
     expect_no_question(fx)
     fx.quit_with_escape(window)
     expect_quiet(fx)
