@@ -15,21 +15,20 @@ the page runs before its own answers Yes as soon as the box opens.
 """
 
 import argparse
-import functools
 import gzip
-import http.server
 import json
 import os
 import shutil
 import statistics
 import tempfile
-import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+from show_driver import browser as browser_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATIENCE_S = 120
@@ -49,32 +48,15 @@ new MutationObserver(function() {
 """
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *arguments):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1]
-
-
 def browser(unlimited=False):
     profile = tempfile.mkdtemp(prefix="web-bench-profile-")
     options = webdriver.ChromeOptions()
-    flags = ["--headless=new", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-             "--window-size=800,600", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--no-first-run",
-             "--user-data-dir=" + profile]
+    flags = browser_page.chromium_flags((800, 600), profile)
     if unlimited:
         flags += ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
     for flag in flags:
         options.add_argument(flag)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service(browser_page.CHROMEDRIVER), options=options)
     return driver, profile
 
 
@@ -151,7 +133,7 @@ def main():
     for name in os.listdir(site):
         os.symlink(os.path.join(site, name), os.path.join(folder, name))
     os.symlink(os.path.join(HERE, "web_empty.html"), os.path.join(folder, "web_empty.html"))
-    server, root = serve(folder)
+    server, root = browser_page.serve(folder)
     try:
         result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds)}
         show, empty = [], []

@@ -25,15 +25,12 @@ and ImageMagick (convert).
 """
 
 import argparse
-import functools
-import http.server
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 from selenium import webdriver
@@ -44,10 +41,10 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import show_driver as sd
+from show_driver import browser as browser_page
 from show_driver import (CLOSE_CAPTION, CLOSE_TEXT, QUESTION_CAPTION, QUESTION_TEXT, CheckFailure,
                          check)
 
-CHROMEDRIVER = "/usr/bin/chromedriver"
 PATIENCE_S = 120  # every wait ends as soon as what it waits for is there
 HELD_FRAMES = 300
 PARTICLE_FLOATS = 50 * 5
@@ -55,19 +52,6 @@ WINDOW = (800, 600)  # smaller than the page, so that it could scroll
 
 
 # ---------------------------------------------------------------- serving
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *arguments):
-        pass
-
-
-def serve(folder):
-    """Serves the folder on 127.0.0.1 on a free port; returns (server, root URL)."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1]
-
 
 def served_folder(site):
     """The site at the root, and under missing/ the site without zil3.bmp."""
@@ -90,16 +74,10 @@ class Browser:
     def __init__(self, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="web-test-profile-")
         options = webdriver.ChromeOptions()
-        flags = ["--headless=new", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-                 "--window-size=%d,%d" % WINDOW, "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--no-first-run",
-                 "--user-data-dir=" + self.profile]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")  # Chromium refuses to run as root otherwise
-        for flag in flags + list(extra_flags):
+        for flag in browser_page.chromium_flags(WINDOW, self.profile) + list(extra_flags):
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver = webdriver.Chrome(service=Service(browser_page.CHROMEDRIVER), options=options)
         self.console = []
 
     def close(self):
@@ -507,7 +485,7 @@ def main():
     parser.add_argument("-k", help="run only the cases whose name contains this")
     arguments = parser.parse_args()
     folder = served_folder(arguments.site)
-    server, root = serve(folder)
+    server, root = browser_page.serve(folder)
     urls = {"site": root, "missing": root + "missing/", "folder": os.path.abspath(arguments.site)}
     native = os.path.abspath(arguments.native)
     logs = tempfile.mkdtemp(prefix="web-test-")

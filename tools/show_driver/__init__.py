@@ -10,6 +10,7 @@ Its modules, by job (each calls only those above it):
     pixels   screenshots, PPM, regions, colour shares; pictures to load
     screen   windows, boxes, keys paced by the show's passes, close requests
     shots    the README's stills and animation
+    browser  the web build served on 127.0.0.1, and headless Chromium's flags
     wine     the Windows program under Wine
 and __main__, the command line for the stills and the animation.
 
@@ -19,7 +20,7 @@ and the scripts put it there):
     import show_driver as sd
 
 This module gives the names of waits, servers, show, pixels and screen;
-shots and wine are imported by name where they are used.
+shots, wine and browser are imported by name where they are used.
 
 Only the Python standard library and the X tools xdotool, xwininfo and
 ImageMagick's import are needed, and for writing pictures our rgb_to_bmp; the
