@@ -1,5 +1,6 @@
 // One frame of the show: clears, places the camera, draws the banner and then
-// either the fountain or the textured cube, and last turns the cube one step.
+// either the fountain or the textured cube, and last turns the cube one step;
+// and handing a drawn frame over to render.
 #include "frame.h"
 
 #include "fountain.h"
@@ -111,4 +112,8 @@ bool DrawScene() {
     cubeSpin.spinAngleX = AdvanceSpinAngle(cubeSpin.spinAngleX, sceneControls.spinSpeedX);
     cubeSpin.spinAngleY = AdvanceSpinAngle(cubeSpin.spinAngleY, sceneControls.spinSpeedY);
     return true;
+}
+
+void SubmitFrame() {
+    glFlush();
 }

@@ -3,6 +3,7 @@
 #include "frame_pacer.h"
 
 #include "program_name.h"
+#include "scene.h"
 
 #include <cstdio>
 
@@ -80,29 +81,43 @@ void StartFramePacing(const ShowOptions& options) {
     }
 }
 
-void WaitForNextFrame() {
-    if (!framePacer.pacing) {
-        return;
-    }
+namespace {
+
+// The next frame is presented on the tick after the one just due.
+void AdvanceTick() {
     ++framePacer.tick;
     if (framePacer.tick == framePacer.framesPerSecond) {
         // A whole second: due exactly one second on, and the count starts again.
         framePacer.secondStart += framePacer.ticksPerSecond;
         framePacer.tick = 0;
     }
+}
+
+} // namespace
+
+void WaitForFrameTick(bool drewFrame) {
+    if (!framePacer.pacing) {
+        return;
+    }
+    if (drewFrame) {
+        // The frame renders while this thread sleeps, not after it wakes.
+        SubmitFrame();
+    }
     const LONGLONG due = DueAt(framePacer.secondStart, framePacer.tick);
     const LONGLONG now = Now();
     const LONGLONG slack =
         kPacingSlackPeriods * framePacer.ticksPerSecond / framePacer.framesPerSecond;
     if (now - due > slack) {
-        // Far behind (the machine stalled, or a frame took very long): the
-        // next tick is one period from now.
+        // Far behind (the machine stalled, or a frame took very long): this
+        // frame now, the next one period from now.
         framePacer.secondStart = now;
         framePacer.tick = 0;
+        AdvanceTick();
         return;
     }
+    AdvanceTick();
     if (due <= now) {
-        return; // behind, but not by much: the next frame at once
+        return; // behind, but not by much: this frame at once
     }
     // The wait rounded up to whole due-time units: never early.
     const LONGLONG ticks = due - now;

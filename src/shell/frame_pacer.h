@@ -15,7 +15,8 @@ struct FramePacerState {
     int framesPerSecond;
     // The ticks run from `secondStart`: tick k of the second is due at
     // secondStart + k * ticksPerSecond / framesPerSecond, worked out afresh
-    // every time, so that rounding never adds up.
+    // every time, so that rounding never adds up. `tick` is the one the next
+    // frame is presented on.
     LONGLONG secondStart;
     int tick;
     HANDLE timer;
@@ -26,14 +27,17 @@ extern FramePacerState framePacer;
 // Called once the window's GL context is current. With options.vsync asks the
 // driver to let every swap wait for the retrace (one line on stderr where it
 // cannot); with options.framesPerSecond starts the clock, whose first tick is
-// one period from now.
+// now: the first frame is presented at once.
 void StartFramePacing(const ShowOptions& options);
 
-// Called at the end of every idle pass that does not end the run: sleeps until
-// the next tick. Returns at once when the clock does not pace or the tick has
-// passed; a show more than kPacingSlackPeriods behind its ticks starts them
-// afresh from now instead of hurrying through the frames it missed.
-void WaitForNextFrame();
+// Called in every idle pass that presents, after the frame is drawn (when
+// drewFrame) and before it is presented: hands the drawn frame over to render
+// and sleeps until its tick, so that the present comes on the tick and the
+// frames' moments do not carry the time their drawing took. Returns at once
+// when the clock does not pace or the tick has passed; a show more than
+// kPacingSlackPeriods behind its ticks presents at once and starts them
+// afresh from there instead of hurrying through the frames it missed.
+void WaitForFrameTick(bool drewFrame);
 
 // How many periods behind its ticks the show may fall and still catch up (by
 // not waiting) before the ticks start afresh: a late wake-up or a slow frame

@@ -79,21 +79,21 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
             }
             continue;
         }
-        // Idle pass: draw while active, present unless the run ends here, and
-        // apply the controls in every case; then, when asked, count the frame
-        // and wait for the next tick.
+        // Idle pass: draw while active, present unless the run ends here (on
+        // the next tick when the frames are paced), and apply the controls in
+        // every case; then, when asked, count the frame.
         const bool drawing = mainLoop.isActive != kStoredFalse;
         if (drawing && !DrawScene()) {
             done = true;
         } else if (KeyHeld(VK_ESCAPE)) {
             done = true;
         } else {
+            WaitForFrameTick(drawing);
             SwapBuffers(renderWindow.deviceContext);
         }
         ApplyControls();
         if (!done) {
             CountFrameForReport(drawing);
-            WaitForNextFrame();
         }
     }
 

@@ -24,3 +24,7 @@ bool DrawScene() {
     fake::state.drawScene.pop_front();
     return result;
 }
+
+void SubmitFrame() {
+    fake::state.log.push_back("SubmitFrame");
+}

@@ -1,5 +1,5 @@
 // The show's options against the fake layer: --window and --desktop switch no
-// mode and ask nothing, --fps sleeps to steady ticks without changing a frame,
+// mode and ask nothing, --fps presents on steady ticks without changing a frame,
 // --vsync asks the driver (and says so where it cannot), --show-fps prints the
 // frame rate of the drawn frames.
 #include "shell_reset.h"
@@ -30,29 +30,25 @@ std::deque<fake::QueueEntry> IdlePasses(int passes) {
     return queue;
 }
 
-bool IsTimerCall(const std::string& entry) {
+// The calls that pacing adds: the timer's and the hand-over of a drawn frame.
+bool IsPacingCall(const std::string& entry) {
     return entry.rfind("CreateWaitableTimerExA", 0) == 0 ||
-           entry.rfind("SetWaitableTimer", 0) == 0 || entry.rfind("WaitForSingleObjectEx", 0) == 0;
+           entry.rfind("SetWaitableTimer", 0) == 0 ||
+           entry.rfind("WaitForSingleObjectEx", 0) == 0 || entry == "SubmitFrame";
 }
 
-// The due time of every wait in the log, or "none" for an idle pass that
-// presented and went on without one.
+// For every present in the log, the due time of the wait before it, or "none"
+// for a present that came without one.
 std::vector<std::string> Waits() {
     std::vector<std::string> waits;
-    bool waited = true;
+    std::string wait = "none";
     for (const std::string& entry : fake::state.log) {
         if (entry == "SwapBuffers(DC)") {
-            if (!waited) {
-                waits.push_back("none");
-            }
-            waited = false;
+            waits.push_back(wait);
+            wait = "none";
         } else if (entry.rfind("SetWaitableTimer(T, ", 0) == 0) {
-            waits.push_back(entry.substr(20, entry.find(',', 20) - 20));
-            waited = true;
+            wait = entry.substr(20, entry.find(',', 20) - 20);
         }
-    }
-    if (!waited) {
-        waits.push_back("none");
     }
     return waits;
 }
@@ -116,7 +112,7 @@ TEST_F(OptionsTest, DesktopFailingAfterTheWindowShowsTheCursorBeforeItsBox) {
                    "MessageBoxA(null, \"Cant't create a GL device context.\", \"Error\", 0x30)"}));
 }
 
-TEST_F(OptionsTest, PacingOnlyAddsWaitsAtTheEndOfIdlePassesThatGoOn) {
+TEST_F(OptionsTest, PacingOnlyHandsOverAndWaitsBeforeEachPresent) {
     // The same script of keys, minimising and Esc, unpaced and paced.
     const WPARAM minimised = MAKEWPARAM(WA_INACTIVE, TRUE);
     const std::deque<fake::QueueEntry> script = {Empty(),
@@ -145,30 +141,47 @@ TEST_F(OptionsTest, PacingOnlyAddsWaitsAtTheEndOfIdlePassesThatGoOn) {
 
     Log paced;
     for (const std::string& entry : fake::state.log) {
-        if (!IsTimerCall(entry)) {
+        if (!IsPacingCall(entry)) {
             paced.push_back(entry);
         }
     }
     EXPECT_EQ(paced, unpaced) << "pacing changed a call other than its own";
     EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(unpacedControls.spinSpeedX));
     EXPECT_EQ(sceneControls.showFountain, unpacedControls.showFountain);
-    // One wait after each of the six idle passes that went on, none after
-    // the one that ended the run; every one to the tick 20 ms after the last.
-    Log expectedTimerCalls = {"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)"};
-    for (int pass = 0; pass < 6; ++pass) {
-        expectedTimerCalls.push_back("SetWaitableTimer(T, -150000, 0, null, null, 0)");
-        expectedTimerCalls.push_back("WaitForSingleObjectEx(T, 0xffffffff, 0)");
-    }
-    Log timerCalls;
+    // Six idle passes present, the first on the tick the clock starts on and
+    // each other one on the tick 20 ms after it; the four that drew hand their
+    // frame over before their wait. The pass that ends the run presents
+    // nothing and waits for nothing.
+    const Log handOver = {"SubmitFrame"};
+    const Log wait = {"SetWaitableTimer(T, -150000, 0, null, null, 0)",
+                      "WaitForSingleObjectEx(T, 0xffffffff, 0)"};
+    const Log expectedPacingCalls = Log{"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)"} +
+                                    handOver + handOver + wait + handOver + wait + wait + wait +
+                                    handOver + wait;
+    Log pacingCalls;
     for (const std::string& entry : fake::state.log) {
-        if (IsTimerCall(entry)) {
-            timerCalls.push_back(entry);
+        if (IsPacingCall(entry)) {
+            pacingCalls.push_back(entry);
         }
     }
-    EXPECT_EQ(timerCalls, expectedTimerCalls);
-    EXPECT_EQ(fake::LogFrom("CreateWaitableTimerExA").at(0), expectedTimerCalls.at(0));
-    EXPECT_EQ(fake::LogFrom("InitScene").at(1), expectedTimerCalls.at(0))
+    EXPECT_EQ(pacingCalls, expectedPacingCalls);
+    EXPECT_EQ(fake::LogFrom("InitScene").at(1), expectedPacingCalls.at(0))
         << "the clock starts once the scene is set up";
+}
+
+TEST_F(OptionsTest, APacedFrameIsDrawnHandedOverAndPresentedOnItsTick) {
+    mainLoop.options.framesPerSecond = 50;
+    fake::state.steadyFrameTicks = 5 * kMillisecond;
+    fake::state.queue = IdlePasses(2);
+    RunProgram();
+    // The second frame: drawn, rendering while the loop sleeps, presented
+    // when the sleep ends on its tick.
+    EXPECT_EQ(fake::LogFrom("SwapBuffers"),
+              (Log{"SwapBuffers(DC)", "PeekMessageA", "DrawScene", "SubmitFrame",
+                   "SetWaitableTimer(T, -150000, 0, null, null, 0)",
+                   "WaitForSingleObjectEx(T, 0xffffffff, 0)", "SwapBuffers(DC)", "PeekMessageA",
+                   "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
+                  kRelease);
 }
 
 struct PacingCase {
@@ -180,26 +193,28 @@ struct PacingCase {
 
 TEST_F(OptionsTest, TicksKeepToTheirTimesSoALateFrameIsMadeUpUnlessFarBehind) {
     const std::vector<PacingCase> cases = {
+        // The first frame on the tick the clock starts on, the others each on
+        // theirs, 20 ms apart.
         {"steady",
          50,
          {5 * kMillisecond, 5 * kMillisecond, 5 * kMillisecond},
-         {"-150000", "-150000", "-150000"}},
-        // Late by 15 ms: the next frame at once, then back on the ticks.
+         {"none", "-150000", "-150000"}},
+        // Late by 15 ms: that frame at once, then back on the ticks.
         {"late",
          50,
-         {5 * kMillisecond, 35 * kMillisecond, 1 * kMillisecond, 0},
-         {"-150000", "none", "-40000", "-200000"}},
+         {5 * kMillisecond, 35 * kMillisecond, 1 * kMillisecond, 0, 0},
+         {"none", "-150000", "none", "-40000", "-200000"}},
         // Ticks of 1/60 s fall between counter ticks: each is rounded up
         // from where it lies, not from the rounded one before.
-        {"uneven", 60, {0, 0, 0}, {"-166666", "-166667", "-166667"}},
+        {"uneven", 60, {0, 0, 0, 0}, {"none", "-166666", "-166667", "-166667"}},
         // Two periods behind: the late frame's tick and the two missed come at
         // once, and the next is on time.
         {"two behind",
          50,
-         {60 * kMillisecond, 0, 0, 0, 0},
-         {"none", "none", "none", "-200000", "-200000"}},
-        // More: the ticks start afresh from there.
-        {"stalled", 50, {61 * kMillisecond, 0, 0}, {"none", "-200000", "-200000"}},
+         {60 * kMillisecond, 0, 0, 0, 0, 0},
+         {"none", "none", "none", "none", "-200000", "-200000"}},
+        // More: that frame at once, and the ticks start afresh from there.
+        {"stalled", 50, {61 * kMillisecond, 0, 0, 0}, {"none", "none", "-200000", "-200000"}},
     };
     for (const PacingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,27 +228,29 @@ TEST_F(OptionsTest, TicksKeepToTheirTimesSoALateFrameIsMadeUpUnlessFarBehind) {
 }
 
 TEST_F(OptionsTest, TicksDoNotDriftOverTime) {
-    // 600 frames at 60 a second are 10 s to the counter's tick, however the
-    // 1/60 s periods round.
+    // Frame 600 at 60 a second is presented 10 s after the first to the
+    // counter's tick, however the 1/60 s periods round (and the run ends the
+    // frame's 3 ms after that).
     mainLoop.options.framesPerSecond = 60;
     fake::state.steadyFrameTicks = 3 * kMillisecond;
-    fake::state.queue = IdlePasses(600);
+    fake::state.queue = IdlePasses(601);
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
     RunProgram();
-    EXPECT_EQ(fake::state.counter - start.QuadPart, 10 * kSecond);
+    EXPECT_EQ(fake::state.counter - start.QuadPart, 10 * kSecond + 3 * kMillisecond);
 }
 
 TEST_F(OptionsTest, WithoutAFineTimerAPlainOnePaces) {
     mainLoop.options.framesPerSecond = 50;
     fake::state.createFineTimer = nullptr;
-    fake::state.queue = IdlePasses(1);
+    fake::state.queue = IdlePasses(2);
     RunProgram();
     EXPECT_EQ(fake::LogFrom("CreateWaitableTimerExA"),
               (Log{"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)",
                    "CreateWaitableTimerExA(null, null, 0x0, 0x1f0003)", "PeekMessageA", "DrawScene",
-                   "SwapBuffers(DC)", "SetWaitableTimer(T, -200000, 0, null, null, 0)",
-                   "WaitForSingleObjectEx(T, 0xffffffff, 0)", "PeekMessageA",
+                   "SubmitFrame", "SwapBuffers(DC)", "PeekMessageA", "DrawScene", "SubmitFrame",
+                   "SetWaitableTimer(T, -200000, 0, null, null, 0)",
+                   "WaitForSingleObjectEx(T, 0xffffffff, 0)", "SwapBuffers(DC)", "PeekMessageA",
                    "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
                   kRelease);
 }

@@ -1,5 +1,5 @@
-// What the shell sees of the scene: its run-time tunables and the three calls
-// that set it up, fit it to the window and draw a frame. The real scene and the
+// What the shell sees of the scene: its run-time tunables and the calls that
+// set it up, fit it to the window, draw a frame and hand it over to render. The real scene and the
 // shell tests' fake both implement this header.
 #pragma once
 
@@ -33,3 +33,7 @@ void ResizeScene(int width, int height);
 // Draws one complete frame into the back buffer and advances the spin angles.
 // Always returns true.
 bool DrawScene();
+
+// Sets the GL rendering the frame drawn so far without waiting for it to
+// finish (glFlush), so that it renders while the caller waits to present it.
+void SubmitFrame();
