@@ -3,10 +3,16 @@
 // a present. No message handling, no controls. The bench sets its frame rate
 // beside the real program's.
 //
-// Usage: reference_loop MODE, run from the folder that holds the pictures.
+// Usage: reference_loop MODE [RATE], run from the folder that holds the pictures.
 //   fountain  banner + fountain, as the show starts
 //   poll-fountain  the same plus one SDL_PollEvent per frame, to price the
 //             event check that the show's message loop makes on every pass
+//   paced-fountain  poll-fountain paced to RATE frames a second in the order
+//             of the show's --fps, with nothing of its shell or layer: each
+//             frame drawn and handed over to render, one
+//             clock_nanosleep(TIMER_ABSTIME) to its tick (tick k due k / RATE s
+//             after the start), then its present; the yardstick for what
+//             pacing costs the same drawing here, in CPU time and spread
 //   cube      banner + cube, as after one press of Space
 //   clear     glClear + present only
 //   first     present one cleared frame, then wait to be ended (start-up time)
@@ -19,9 +25,13 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <time.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,13 +42,35 @@ void EndOnSignal(int) {
     ending = 1;
 }
 
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+std::int64_t Now() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+// Sleeps until `due` (CLOCK_MONOTONIC nanoseconds); a signal ends the wait.
+void SleepUntil(std::int64_t due) {
+    timespec until = {};
+    until.tv_sec = static_cast<time_t>(due / kNanosecondsPerSecond);
+    until.tv_nsec = static_cast<long>(due % kNanosecondsPerSecond);
+    while (!ending && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 && argc != 3) {
         return 2;
     }
     const char* mode = argv[1];
+    const bool paced = std::strcmp(mode, "paced-fountain") == 0;
+    const int rate = argc == 3 ? std::atoi(argv[2]) : 0;
+    if (paced != (rate > 0)) {
+        return 2;
+    }
     const bool sceneOnce = std::strcmp(mode, "scene-window") == 0;
     const bool windowed = sceneOnce || std::strcmp(mode, "first-window") == 0;
     const bool firstOnly = windowed || std::strcmp(mode, "first") == 0;
@@ -91,6 +123,17 @@ int main(int argc, char** argv) {
     } else if (clearOnly) {
         while (!ending) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            SDL_GL_SwapWindow(window);
+        }
+    } else if (paced) {
+        const std::int64_t start = Now();
+        for (std::int64_t tick = 0; !ending; ++tick) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+            }
+            DrawScene();
+            SubmitFrame();
+            SleepUntil(start + tick * kNanosecondsPerSecond / rate);
             SDL_GL_SwapWindow(window);
         }
     } else if (std::strcmp(mode, "poll-fountain") == 0) {

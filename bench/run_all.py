@@ -636,60 +636,99 @@ def spread_ns(times):
     return at(0.99) - at(0.01)
 
 
-def paced_run(runner, arguments, seconds):
-    """One run of the show: (frames a second, CPU seconds per frame, present
-    moments) over `seconds` after a second of warm-up."""
+def paced_run(runner, command, seconds):
+    """One run of a program (the show or a reference) for `seconds` after a second of warm-up: its
+    presents as the stand-in recorded them, (asked, done, process CPU)
+    nanoseconds each, in order, and (first, last) present moments of the
+    measured stretch."""
     times_path = runner.log + ".times"
     runner.env["TEMBROLIS_SWAP_TIMES"] = times_path
-    process = runner.start(["tembrolis"] + arguments)
+    process = runner.start(command)
     try:
         if not wait_for_frames(runner.log, 1, process):
-            raise RuntimeError("tembrolis %s presented no frame" % " ".join(arguments))
+            raise RuntimeError("%s presented no frame" % " ".join(command))
         time.sleep(1.0)
-        frames0, _, last0 = read_log(runner.log)
-        cpu0 = cpu_seconds(process.pid)
+        _, _, last0 = read_log(runner.log)
         time.sleep(seconds)
-        frames1, _, last1 = read_log(runner.log)
-        cpu1 = cpu_seconds(process.pid)
+        _, _, last1 = read_log(runner.log)
     finally:
         stop(process)
         del runner.env["TEMBROLIS_SWAP_TIMES"]
     with open(times_path, "rb") as log:
         data = log.read()
     os.unlink(times_path)
-    moments = [t for (t,) in struct.iter_unpack("<q", data[:len(data) // 8 * 8])]
-    moments = [t for t in moments if last0 < t <= last1]
-    frames = frames1 - frames0
-    return frames / ((last1 - last0) / 1e9), (cpu1 - cpu0) / frames, moments
+    record = struct.calcsize("<qqq")
+    presents = list(struct.iter_unpack("<qqq", data[:len(data) // record * record]))
+    return presents, (last0, last1)
+
+
+def paced_pair(run, unpaced_command, paced_command):
+    """One round of a command unpaced and paced: the paced run's stretch of
+    frames after its warm-up, and the unpaced run's presents of the very same
+    frames (a step per frame: both drew the same pictures in them, so the
+    CPU time of equal work is compared)."""
+    unpaced, _ = paced_run(run.runner, unpaced_command, run.sizes["seconds"])
+    paced, (first, last) = paced_run(run.runner, paced_command, run.sizes["seconds"])
+    frames = [index for index, present in enumerate(paced) if first <= present[1] <= last]
+    begin, end = frames[0], frames[-1] + 1
+    if len(unpaced) < end:
+        raise RuntimeError("%s drew %d frames, fewer than the %d of %s" %
+                           (" ".join(unpaced_command), len(unpaced), end, " ".join(paced_command)))
+    return unpaced[begin:end], paced[begin:end]
+
+
+def cpu_per_frame(presents):
+    """CPU time of the process (ns) per frame over a stretch of presents."""
+    return (presents[-1][2] - presents[0][2]) / (len(presents) - 1)
 
 
 def pacing_rows(run):
-    """--fps 60 against the unpaced show (CPU time per frame) and against a
-    bare clock_nanosleep(TIMER_ABSTIME) loop at 60 Hz (spread of the frame
-    intervals), rounds taken in turns; medians."""
-    rates, cpu_ratios, spreads, bare_spreads = [], [], [], []
+    """--fps 60 against the unpaced show over the same frames (CPU time per
+    frame) and against a bare clock_nanosleep(TIMER_ABSTIME) loop at 60 Hz
+    (spread of the frame intervals, a frame's moment being when its present
+    is done); beside them, with no goal, the same-GL reference loop paced the
+    bare way against itself unpaced, for what pacing costs any program
+    drawing these frames here. Rounds taken in turns; medians."""
+    rates, cpu_ratios, spreads, asked_spreads, bare_spreads = [], [], [], [], []
+    reference_ratios, reference_spreads = [], []
+    fps = str(PACED_FPS)
     for _ in range(run.sizes["rounds"]):
-        _, unpaced_cpu, _ = paced_run(run.runner, [], run.sizes["seconds"])
-        rate, paced_cpu, moments = paced_run(run.runner, ["--fps", str(PACED_FPS)],
-                                             run.sizes["seconds"])
-        bare = subprocess.run([os.path.join(run.bin_dir, "sleep_loop"), str(PACED_FPS),
+        unpaced, paced = paced_pair(run, ["tembrolis"], ["tembrolis", "--fps", fps])
+        reference_unpaced, reference_paced = paced_pair(
+            run, ["reference_loop", "poll-fountain"], ["reference_loop", "paced-fountain", fps])
+        bare = subprocess.run([os.path.join(run.bin_dir, "sleep_loop"), fps,
                                str(run.sizes["seconds"])], capture_output=True, text=True,
                               check=True)
-        rates.append(rate)
-        cpu_ratios.append(paced_cpu / unpaced_cpu)
-        spreads.append(spread_ns(moments))
+        rates.append((len(paced) - 1) / ((paced[-1][1] - paced[0][1]) / 1e9))
+        cpu_ratios.append(cpu_per_frame(paced) / cpu_per_frame(unpaced))
+        spreads.append(spread_ns([done for _, done, _ in paced]))
+        asked_spreads.append(spread_ns([asked for asked, _, _ in paced]))
         bare_spreads.append(spread_ns([int(line) for line in bare.stdout.split()]))
+        reference_ratios.append(cpu_per_frame(reference_paced) / cpu_per_frame(reference_unpaced))
+        reference_spreads.append(spread_ns([done for _, done, _ in reference_paced]))
+        print(f"  pacing round: CPU/frame paced {cpu_per_frame(paced) / 1e6:.3f} ms, unpaced "
+              f"{cpu_per_frame(unpaced) / 1e6:.3f} ms (ratio {cpu_ratios[-1]:.3f}), reference "
+              f"{reference_ratios[-1]:.3f}; spread us: done {spreads[-1] / 1e3:.0f}, asked "
+              f"{asked_spreads[-1] / 1e3:.0f}, reference {reference_spreads[-1] / 1e3:.0f}, "
+              f"bare {bare_spreads[-1] / 1e3:.0f}", file=sys.stderr)
     ratios = [a / b for a, b in zip(spreads, bare_spreads)]
+    reference_spread_ratios = [a / b for a, b in zip(reference_spreads, bare_spreads)]
     return [
-        (f"frames/s with --fps {PACED_FPS} (median of {len(rates)})", f"{median(rates):.2f}",
-         "", ""),
-        goal_row(f"CPU time/frame --fps {PACED_FPS} / unpaced (rounds {min(cpu_ratios):.3f}-"
-                 f"{max(cpu_ratios):.3f})", f"{median(cpu_ratios):.3f}", "paced CPU/frame",
-                 median(cpu_ratios)),
-        (f"frame interval p99-p1, --fps {PACED_FPS} / bare sleep loop (us)",
+        (f"frames/s with --fps {fps} (median of {len(rates)})", f"{median(rates):.2f}", "", ""),
+        goal_row(f"CPU time/frame --fps {fps} / unpaced, same frames (rounds "
+                 f"{min(cpu_ratios):.3f}-{max(cpu_ratios):.3f})", f"{median(cpu_ratios):.3f}",
+                 "paced CPU/frame", median(cpu_ratios)),
+        (f"  the same for the reference loop paced the bare way (rounds "
+         f"{min(reference_ratios):.3f}-{max(reference_ratios):.3f})",
+         f"{median(reference_ratios):.3f}", "", ""),
+        (f"frame interval p99-p1, --fps {fps} / bare sleep loop (us)",
          f"{median(spreads) / 1e3:.0f} / {median(bare_spreads) / 1e3:.0f}", "", ""),
-        goal_row(f"spread --fps {PACED_FPS} / bare sleep loop (rounds {min(ratios):.2f}-"
+        (f"  the same when the presents were asked for / reference loop paced (us)",
+         f"{median(asked_spreads) / 1e3:.0f} / {median(reference_spreads) / 1e3:.0f}", "", ""),
+        goal_row(f"spread --fps {fps} / bare sleep loop (rounds {min(ratios):.2f}-"
                  f"{max(ratios):.2f})", f"{median(ratios):.2f}", "paced spread", median(ratios)),
+        (f"  the same for the reference loop paced (rounds {min(reference_spread_ratios):.2f}-"
+         f"{max(reference_spread_ratios):.2f})", f"{median(reference_spread_ratios):.2f}", "", ""),
     ]
 
 

@@ -7,9 +7,12 @@
 //   bytes 0-7   number of presented frames
 //   bytes 8-15  CLOCK_MONOTONIC of the first present, in nanoseconds
 //   bytes 16-23 CLOCK_MONOTONIC of the latest present, in nanoseconds
-// With TEMBROLIS_SWAP_TIMES naming a file, every present also appends its
-// CLOCK_MONOTONIC (8 bytes, nanoseconds) there, for the spread of the frame
-// intervals.
+// With TEMBROLIS_SWAP_TIMES naming a file, every present also appends one
+// record of three 8-byte numbers there (nanoseconds): the CLOCK_MONOTONIC when
+// the program asked for the present, the CLOCK_MONOTONIC when the present was
+// done (the frame's moment, as for the log above) and the CPU time of the
+// whole process then (all its threads), so that the spread of the frame
+// intervals and the CPU time of any stretch of frames can be read off.
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -63,11 +66,17 @@ SwapLog* OpenLog() {
     return &localLog;
 }
 
-std::int64_t NowNs() {
+std::int64_t NowNs(clockid_t clock) {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+struct PresentRecord {
+    std::int64_t askedNs;
+    std::int64_t doneNs;
+    std::int64_t cpuNs;
+};
 
 } // namespace
 
@@ -77,8 +86,9 @@ __attribute__((visibility("default"))) void glXSwapBuffers(Display* display, GLX
     if (realSwap == nullptr) {
         realSwap = reinterpret_cast<SwapFunction>(dlsym(RealLibrary(), "glXSwapBuffers"));
     }
+    const std::int64_t asked = NowNs(CLOCK_MONOTONIC);
     realSwap(display, drawable);
-    const std::int64_t now = NowNs();
+    const std::int64_t now = NowNs(CLOCK_MONOTONIC);
     if (swapLog == nullptr) {
         swapLog = OpenLog();
         swapLog->firstNs = now;
@@ -90,9 +100,12 @@ __attribute__((visibility("default"))) void glXSwapBuffers(Display* display, GLX
         timesFile =
             path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644) : -1;
     }
-    if (timesFile >= 0 && write(timesFile, &now, sizeof now) != sizeof now) {
-        close(timesFile);
-        timesFile = -1;
+    if (timesFile >= 0) {
+        const PresentRecord record = {asked, now, NowNs(CLOCK_PROCESS_CPUTIME_ID)};
+        if (write(timesFile, &record, sizeof record) != sizeof record) {
+            close(timesFile);
+            timesFile = -1;
+        }
     }
 }
 
