@@ -1,5 +1,5 @@
 // Frame pacing: the retrace wait through the driver's swap interval, and the
-// clock's ticks slept to with a waitable timer.
+// clock's ticks slept to with a waitable timer, waking for messages.
 #include "frame_pacer.h"
 
 #include "program_name.h"
@@ -95,7 +95,7 @@ void AdvanceTick() {
 
 } // namespace
 
-void WaitForFrameTick(bool drewFrame) {
+void TakeFrameTick(bool drewFrame) {
     if (!framePacer.pacing) {
         return;
     }
@@ -124,7 +124,19 @@ void WaitForFrameTick(bool drewFrame) {
     LARGE_INTEGER dueTime;
     dueTime.QuadPart =
         -((ticks * kDueUnitsPerSecond + framePacer.ticksPerSecond - 1) / framePacer.ticksPerSecond);
-    if (SetWaitableTimer(framePacer.timer, &dueTime, 0, nullptr, nullptr, FALSE)) {
-        WaitForSingleObjectEx(framePacer.timer, INFINITE, FALSE);
+    framePacer.tickAhead =
+        SetWaitableTimer(framePacer.timer, &dueTime, 0, nullptr, nullptr, FALSE) != FALSE;
+}
+
+bool SleepToFrameTick() {
+    if (!framePacer.tickAhead) {
+        return true;
     }
+    const DWORD woken = MsgWaitForMultipleObjectsEx(1, &framePacer.timer, INFINITE, QS_ALLINPUT,
+                                                    MWMO_INPUTAVAILABLE);
+    if (woken == WAIT_OBJECT_0 + 1) {
+        return false; // a message first; the timer stays set
+    }
+    framePacer.tickAhead = false; // the tick, or a wait that failed: present
+    return true;
 }

@@ -20,6 +20,8 @@ struct FramePacerState {
     LONGLONG secondStart;
     int tick;
     HANDLE timer;
+    // True from TakeFrameTick to the end of the sleep to the frame's tick.
+    bool tickAhead;
 };
 
 extern FramePacerState framePacer;
@@ -32,12 +34,17 @@ void StartFramePacing(const ShowOptions& options);
 
 // Called in every idle pass that presents, after the frame is drawn (when
 // drewFrame) and before it is presented: hands the drawn frame over to render
-// and sleeps until its tick, so that the present comes on the tick and the
-// frames' moments do not carry the time their drawing took. Returns at once
-// when the clock does not pace or the tick has passed; a show more than
-// kPacingSlackPeriods behind its ticks presents at once and starts them
+// and sets the timer to the frame's tick, so that the present comes on the
+// tick and the frames' moments do not carry the time their drawing took. Sets
+// nothing when the clock does not pace or the tick has passed; a show more
+// than kPacingSlackPeriods behind its ticks presents at once and starts them
 // afresh from there instead of hurrying through the frames it missed.
-void WaitForFrameTick(bool drewFrame);
+void TakeFrameTick(bool drewFrame);
+
+// Sleeps until the tick that TakeFrameTick set, or until a message comes
+// first: true on the tick (at once when none was set), false when a message
+// is waiting, the sleep to the same tick then going on at the next call.
+bool SleepToFrameTick();
 
 // How many periods behind its ticks the show may fall and still catch up (by
 // not waiting) before the ticks start afresh: a late wake-up or a slow frame

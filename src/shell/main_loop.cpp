@@ -48,6 +48,20 @@ bool TakePress(int keyCode, StoredBool& latch) {
     return false;
 }
 
+// The messages that came while a paced frame waited for its tick, handled as
+// between idle passes. False when they end the run (the quit message, which
+// is left in `message`, or Esc held): the waiting frame is then not presented.
+bool TakeMessagesWhileWaiting(MSG& message) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            return false;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return !KeyHeld(VK_ESCAPE);
+}
+
 } // namespace
 
 int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -80,16 +94,25 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
             continue;
         }
         // Idle pass: draw while active, present unless the run ends here (on
-        // the next tick when the frames are paced), and apply the controls in
-        // every case; then, when asked, count the frame.
+        // its tick when the frames are paced, taking the messages that come
+        // while it waits), and apply the controls in every case; then, when
+        // asked, count the frame.
         const bool drawing = mainLoop.isActive != kStoredFalse;
         if (drawing && !DrawScene()) {
             done = true;
         } else if (KeyHeld(VK_ESCAPE)) {
             done = true;
         } else {
-            WaitForFrameTick(drawing);
-            SwapBuffers(renderWindow.deviceContext);
+            TakeFrameTick(drawing);
+            while (!SleepToFrameTick()) {
+                if (!TakeMessagesWhileWaiting(message)) {
+                    done = true;
+                    break;
+                }
+            }
+            if (!done) {
+                SwapBuffers(renderWindow.deviceContext);
+            }
         }
         ApplyControls();
         if (!done) {

@@ -1874,6 +1874,29 @@ def case_option_fps(fx):
               and fps <= high, "--show-fps printed %r" % line)
 
 
+def case_option_fps_keys_while_waiting(fx):
+    """--fps 1: Esc pressed while a drawn frame waits for its tick (a second
+    long) ends the show then and there, with 0, without presenting that frame:
+    the wait wakes for the key instead of sleeping on to the tick."""
+    write_flat_pictures(fx)
+    fx.screen(640, 480)
+    fx.start(arguments=["--window", "--fps", "1"])
+    window = fx.window()
+    # The first frame is presented at once; the second is drawn and waits.
+    fx.wait_frames(2)
+    check(fx.passes() == 1, "the show presented %d frames before the second one's tick"
+          % fx.passes())
+    sd.focus(fx.display, window)
+    sd.key_down(fx.display, "Escape")
+    try:
+        fx.expect_exit(0, what="the show after Esc")
+    finally:
+        sd.key_up(fx.display, "Escape")
+    check(fx.frames() == 2 and fx.passes() == 1,
+          "after Esc the show drew %d frames and presented %d (2 and 1 expected: the waiting "
+          "frame not presented)" % (fx.frames(), fx.passes()))
+
+
 def case_option_vsync(fx):
     """--vsync where the display cannot wait for the retrace (Xvfb): one line on
     stderr says so, and the show runs as without it; Esc ends it with 0."""
@@ -1975,6 +1998,7 @@ CASES["option_desktop"] = case_option_desktop
 CASES["desktop_option_window"] = desktop_option_case("--window")
 CASES["desktop_option_desktop"] = desktop_option_case("--desktop")
 CASES["option_fps"] = case_option_fps
+CASES["option_fps_keys_while_waiting"] = case_option_fps_keys_while_waiting
 CASES["option_vsync"] = case_option_vsync
 CASES["no_display"] = case_no_display
 for _way_out in HEAD_WAYS_OUT:

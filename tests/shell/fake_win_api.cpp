@@ -111,6 +111,9 @@ QueueEntry Sent(UINT message, WPARAM wParam, LPARAM lParam) {
 QueueEntry Empty() {
     return {QueueEntry::kEmpty, {0, 0, 0}};
 }
+QueueEntry Wake() {
+    return {QueueEntry::kWake, {0, 0, 0}};
+}
 
 void Reset() {
     state = State();
@@ -328,6 +331,8 @@ BOOL WINAPI PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterM
         switch (entry.kind) {
         case fake::QueueEntry::kEmpty:
             return FALSE;
+        case fake::QueueEntry::kWake:
+            break;
         case fake::QueueEntry::kSent:
             fake::Deliver(entry.message);
             break;
@@ -456,9 +461,17 @@ BOOL WINAPI SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG pe
     return TRUE;
 }
 
-DWORD WINAPI WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable) {
-    Log("WaitForSingleObjectEx(" + fake::Name(object) + ", " + fake::Hex(milliseconds) + ", " +
-        std::to_string(alertable) + ")");
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, DWORD milliseconds,
+                                         DWORD wakeMask, DWORD flags) {
+    Log("MsgWaitForMultipleObjectsEx(" + std::to_string(count) + ", " +
+        (count == 1 ? fake::Name(objects[0]) : std::string("?")) + ", " + fake::Hex(milliseconds) +
+        ", " + fake::Hex(wakeMask) + ", " + fake::Hex(flags) + ")");
+    // Messages that the script has come during this wait end it before the
+    // timer is due, and the timer stays set; else the wait runs to the due time.
+    if (!state.queue.empty() && state.queue.front().kind == fake::QueueEntry::kWake) {
+        state.queue.pop_front();
+        return WAIT_OBJECT_0 + 1;
+    }
     if (state.timerDue > state.counter) {
         state.counter = state.timerDue;
     }
@@ -510,12 +523,12 @@ FAKE_IMPORT(DestroyWindow, 4)
 FAKE_IMPORT(MessageBoxA, 16)
 FAKE_IMPORT(GetSystemMetrics, 4)
 FAKE_IMPORT(wglGetProcAddress, 4)
-// Of the kernel's calls, the shell waits with WaitForSingleObjectEx, which
-// the test program's own code (GoogleTest waits with WaitForSingleObject)
-// never calls.
+FAKE_IMPORT(MsgWaitForMultipleObjectsEx, 20)
+// Of the kernel's calls, the shell uses only the counter and the timer's,
+// which the test program's own code never calls.
 FAKE_IMPORT(QueryPerformanceCounter, 4)
 FAKE_IMPORT(QueryPerformanceFrequency, 4)
 FAKE_IMPORT(CreateWaitableTimerExA, 16)
 FAKE_IMPORT(SetWaitableTimer, 24)
-FAKE_IMPORT(WaitForSingleObjectEx, 12)
+
 #endif

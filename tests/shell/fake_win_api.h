@@ -35,6 +35,8 @@ struct QueueEntry {
         kPosted, // PeekMessageA takes this message and returns TRUE
         kSent,   // delivered to the window procedure inside PeekMessageA, which goes on
         kEmpty,  // nothing pending: PeekMessageA returns FALSE
+        kWake,   // what follows comes while the program waits: a wait for a
+                 // timer or a message ends for it (PeekMessageA passes over it)
     };
     Kind kind;
     Message message;
@@ -42,6 +44,7 @@ struct QueueEntry {
 QueueEntry Posted(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 QueueEntry Sent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 QueueEntry Empty();
+QueueEntry Wake();
 
 // A display device EnumDisplayDevicesA lists, and its corner on the desktop.
 struct DisplayDevice {

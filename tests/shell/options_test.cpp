@@ -4,6 +4,7 @@
 // frame rate of the drawn frames.
 #include "shell_reset.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 using fake::Empty;
 using fake::Posted;
 using fake::Sent;
+using fake::Wake;
 using Log = std::vector<std::string>;
 
 // Ticks of the fake's 10 MHz counter.
@@ -34,7 +36,7 @@ std::deque<fake::QueueEntry> IdlePasses(int passes) {
 bool IsPacingCall(const std::string& entry) {
     return entry.rfind("CreateWaitableTimerExA", 0) == 0 ||
            entry.rfind("SetWaitableTimer", 0) == 0 ||
-           entry.rfind("WaitForSingleObjectEx", 0) == 0 || entry == "SubmitFrame";
+           entry.rfind("MsgWaitForMultipleObjectsEx", 0) == 0 || entry == "SubmitFrame";
 }
 
 // For every present in the log, the due time of the wait before it, or "none"
@@ -54,6 +56,16 @@ std::vector<std::string> Waits() {
 }
 
 using OptionsTest = ShellTest;
+
+// The wait for a frame's tick, which a message ends early (QS_ALLINPUT is
+// wider in newer Windows headers).
+std::string MessageWait() {
+    char text[96];
+    std::snprintf(text, sizeof text, "MsgWaitForMultipleObjectsEx(1, T, 0xffffffff, 0x%x, 0x4)",
+                  static_cast<unsigned>(QS_ALLINPUT));
+    return text;
+}
+const std::string kMessageWait = MessageWait();
 
 const Log kContext = {"GetDC(W)",
                       "ChoosePixelFormat(DC)",
@@ -153,8 +165,7 @@ TEST_F(OptionsTest, PacingOnlyHandsOverAndWaitsBeforeEachPresent) {
     // frame over before their wait. The pass that ends the run presents
     // nothing and waits for nothing.
     const Log handOver = {"SubmitFrame"};
-    const Log wait = {"SetWaitableTimer(T, -150000, 0, null, null, 0)",
-                      "WaitForSingleObjectEx(T, 0xffffffff, 0)"};
+    const Log wait = {"SetWaitableTimer(T, -150000, 0, null, null, 0)", kMessageWait};
     const Log expectedPacingCalls = Log{"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)"} +
                                     handOver + handOver + wait + handOver + wait + wait + wait +
                                     handOver + wait;
@@ -176,12 +187,69 @@ TEST_F(OptionsTest, APacedFrameIsDrawnHandedOverAndPresentedOnItsTick) {
     RunProgram();
     // The second frame: drawn, rendering while the loop sleeps, presented
     // when the sleep ends on its tick.
-    EXPECT_EQ(fake::LogFrom("SwapBuffers"),
-              (Log{"SwapBuffers(DC)", "PeekMessageA", "DrawScene", "SubmitFrame",
-                   "SetWaitableTimer(T, -150000, 0, null, null, 0)",
-                   "WaitForSingleObjectEx(T, 0xffffffff, 0)", "SwapBuffers(DC)", "PeekMessageA",
-                   "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
-                  kRelease);
+    EXPECT_EQ(
+        fake::LogFrom("SwapBuffers"),
+        (Log{"SwapBuffers(DC)", "PeekMessageA", "DrawScene", "SubmitFrame",
+             "SetWaitableTimer(T, -150000, 0, null, null, 0)", kMessageWait, "SwapBuffers(DC)",
+             "PeekMessageA", "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
+            kRelease);
+}
+
+// A message taken from the queue, as the loop logs it.
+Log Dispatched(const char* message) {
+    return {"PeekMessageA", std::string("TranslateMessage(") + message + ")",
+            std::string("DispatchMessageA(") + message + ")"};
+}
+
+TEST_F(OptionsTest, KeysThatComeWhileAFrameWaitsAreTakenAtOnceAndItKeepsItsTick) {
+    mainLoop.options.framesPerSecond = 50;
+    fake::state.steadyFrameTicks = 5 * kMillisecond;
+    // Space tapped while the second frame waits for its tick.
+    fake::state.queue = {
+        Empty(), Empty(),        Wake(), Posted(WM_KEYDOWN, VK_SPACE), Posted(WM_KEYUP, VK_SPACE),
+        Empty(), Posted(WM_QUIT)};
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    RunProgram();
+    const Log wait = {kMessageWait};
+    const Log expected =
+        Log{"SetWaitableTimer(T, -150000, 0, null, null, 0)"} + wait + Dispatched("0x100") +
+        Dispatched("0x101") + Log{"PeekMessageA"} + wait +
+        Log{"SwapBuffers(DC)", "PeekMessageA", "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"} +
+        kRelease;
+    EXPECT_EQ(fake::LogFrom("SetWaitableTimer"), expected);
+    // The tap counted, and the frame came on its tick, 20 ms after the first.
+    EXPECT_EQ(sceneControls.showFountain, kStoredFalse);
+    EXPECT_EQ(fake::state.counter - start.QuadPart, 20 * kMillisecond + 5 * kMillisecond);
+}
+
+struct EndWhileWaitingCase {
+    const char* name;
+    fake::QueueEntry message;
+    Log taken; // what the loop takes of it
+};
+
+TEST_F(OptionsTest, EscOrACloseWhileAFrameWaitsEndsTheRunAtOnceWithoutPresentingIt) {
+    const std::vector<EndWhileWaitingCase> cases = {
+        {"Esc", Posted(WM_KEYDOWN, VK_ESCAPE), Dispatched("0x100") + Log{"PeekMessageA"}},
+        {"close", Sent(WM_CLOSE), Log{"PeekMessageA", "PostQuitMessage(0)"}},
+    };
+    for (const EndWhileWaitingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetShellState();
+        // At one frame a second the second frame waits a whole second.
+        mainLoop.options.framesPerSecond = 1;
+        fake::state.queue = {Empty(), Empty(), Wake(), c.message, Empty()};
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        RunProgram();
+        const Log expected = Log{"SetWaitableTimer(T, -10000000, 0, null, null, 0)", kMessageWait} +
+                             c.taken + Log{"ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"} +
+                             kRelease;
+        EXPECT_EQ(fake::LogFrom("SetWaitableTimer"), expected);
+        EXPECT_EQ(fake::state.counter, start.QuadPart) << "the run waited for the tick";
+        EXPECT_EQ(mainLoop.exitCode, 0);
+    }
 }
 
 struct PacingCase {
@@ -245,14 +313,14 @@ TEST_F(OptionsTest, WithoutAFineTimerAPlainOnePaces) {
     fake::state.createFineTimer = nullptr;
     fake::state.queue = IdlePasses(2);
     RunProgram();
-    EXPECT_EQ(fake::LogFrom("CreateWaitableTimerExA"),
-              (Log{"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)",
-                   "CreateWaitableTimerExA(null, null, 0x0, 0x1f0003)", "PeekMessageA", "DrawScene",
-                   "SubmitFrame", "SwapBuffers(DC)", "PeekMessageA", "DrawScene", "SubmitFrame",
-                   "SetWaitableTimer(T, -200000, 0, null, null, 0)",
-                   "WaitForSingleObjectEx(T, 0xffffffff, 0)", "SwapBuffers(DC)", "PeekMessageA",
-                   "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
-                  kRelease);
+    EXPECT_EQ(
+        fake::LogFrom("CreateWaitableTimerExA"),
+        (Log{"CreateWaitableTimerExA(null, null, 0x2, 0x1f0003)",
+             "CreateWaitableTimerExA(null, null, 0x0, 0x1f0003)", "PeekMessageA", "DrawScene",
+             "SubmitFrame", "SwapBuffers(DC)", "PeekMessageA", "DrawScene", "SubmitFrame",
+             "SetWaitableTimer(T, -200000, 0, null, null, 0)", kMessageWait, "SwapBuffers(DC)",
+             "PeekMessageA", "ChangeDisplaySettingsA(null, 0)", "ShowCursor(1)"}) +
+            kRelease);
 }
 
 struct VsyncCase {

@@ -1,6 +1,7 @@
-// The table of waitable timers: creating, setting and waiting for them (no
-// busy waiting: one sleep until the due moment, with no drift from rounding a
-// relative time again on every wait), and the counter's frequency.
+// The table of waitable timers: creating, setting and waiting for them, alone
+// or together with the messages (no busy waiting: one sleep until the due
+// moment or a message, with no drift from rounding a relative time again on
+// every wait), and the counter's frequency.
 #include "waitable_timers.h"
 
 namespace {
@@ -10,6 +11,8 @@ constexpr LONGLONG kNanosecondsPerMillisecond = 1000000;
 // Due-time units (100 ns) from 1601-01-01 to 1970-01-01, both UTC.
 constexpr LONGLONG kDueUnitsBefore1970 = 116444736000000000;
 constexpr int kMaxTimers = 4;
+// Later than any wait can last (some 292 years of nanoseconds).
+constexpr LONGLONG kEndOfTime = 0x7FFFFFFFFFFFFFFF;
 
 struct WaitableTimer {
     bool live;
@@ -75,24 +78,56 @@ BOOL TimerSet(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period, PTIMERAP
     return TRUE;
 }
 
+namespace {
+
+// The wait of both: for the timer (when set) and, with `messages`, for a
+// message, until the milliseconds pass.
+DWORD Wait(WaitableTimer* timer, DWORD milliseconds, bool messages, const ClockSource& clock) {
+    const bool endless = milliseconds == INFINITE;
+    const bool timed = timer != nullptr && timer->set;
+    if (!timed && endless && !messages) {
+        return WAIT_FAILED; // would never end: there is nobody else to set it
+    }
+    const TimerClock timerClock = timed ? timer->clock : TimerClock::kMonotonic;
+    const LONGLONG limit = endless ? 0
+                                   : clock.now(timerClock) + static_cast<LONGLONG>(milliseconds) *
+                                                                 kNanosecondsPerMillisecond;
+    const bool timerFirst = timed && (endless || timer->due <= limit);
+    const LONGLONG until = timerFirst ? timer->due : limit;
+    if (messages) {
+        // Endless and with no timer: as long as the clock goes.
+        const LONGLONG last = timerFirst || !endless ? until : kEndOfTime;
+        if (clock.sleepUntilMessage(timerClock, last)) {
+            return WAIT_OBJECT_0 + (timer != nullptr ? 1 : 0);
+        }
+    } else {
+        clock.sleepUntil(timerClock, until);
+    }
+    if (timerFirst) {
+        timer->set = false; // an auto-reset timer: it has been waited for
+        return WAIT_OBJECT_0;
+    }
+    return WAIT_TIMEOUT;
+}
+
+} // namespace
+
 DWORD TimerWait(HANDLE handle, DWORD milliseconds, const ClockSource& clock) {
     WaitableTimer* timer = LiveTimer(handle);
     if (timer == nullptr) {
         return WAIT_FAILED;
     }
-    const bool endless = milliseconds == INFINITE;
-    if (!timer->set && endless) {
-        return WAIT_FAILED; // would never end: there is nobody else to set it
+    return Wait(timer, milliseconds, false, clock);
+}
+
+DWORD TimerOrMessageWait(DWORD count, const HANDLE* handles, DWORD milliseconds,
+                         const ClockSource& clock) {
+    if (count > 1 || (count == 1 && handles == nullptr)) {
+        return WAIT_FAILED;
     }
-    const TimerClock timerClock = timer->set ? timer->clock : TimerClock::kMonotonic;
-    const LONGLONG limit = endless ? 0
-                                   : clock.now(timerClock) + static_cast<LONGLONG>(milliseconds) *
-                                                                 kNanosecondsPerMillisecond;
-    if (timer->set && (endless || timer->due <= limit)) {
-        clock.sleepUntil(timerClock, timer->due);
-        timer->set = false; // an auto-reset timer: it has been waited for
-        return WAIT_OBJECT_0;
+    WaitableTimer* timer = count == 1 ? LiveTimer(handles[0]) : nullptr;
+    if (count == 1 && timer == nullptr) {
+        return WAIT_FAILED;
     }
-    clock.sleepUntil(timerClock, limit);
-    return WAIT_TIMEOUT;
+    return Wait(timer, milliseconds, true, clock);
 }

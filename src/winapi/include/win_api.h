@@ -321,6 +321,8 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define WAIT_FAILED 0xFFFFFFFF
 #define TIMER_ALL_ACCESS 0x001F0003
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#define QS_ALLINPUT 0x04FF
+#define MWMO_INPUTAVAILABLE 0x0004
 
 // Other values.
 #define SW_SHOW 5
@@ -384,5 +386,10 @@ BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period,
 // Sleeps until the timer is due (WAIT_OBJECT_0) or the milliseconds pass
 // (WAIT_TIMEOUT); INFINITE waits for the timer alone.
 DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable);
+// The same for one timer (count 1) that also ends as soon as a message is
+// waiting for PeekMessageA, one already there included (WAIT_OBJECT_0 + 1;
+// the timer stays set). wakeMask QS_ALLINPUT, flags MWMO_INPUTAVAILABLE.
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* objects, DWORD milliseconds,
+                                  DWORD wakeMask, DWORD flags);
 
 #endif

@@ -1,7 +1,12 @@
 // The performance counter and the waitable timers' clock, over the system's
 // clocks: the monotonic one for the counter and relative due times, the real
-// time for absolute ones. Waiting is one clock_nanosleep with TIMER_ABSTIME.
+// time for absolute ones. Waiting is one clock_nanosleep with TIMER_ABSTIME;
+// a wait that a message may end sleeps in poll on the X connection instead,
+// until the moment or until the display sends something that is a message.
+#include "layer.h"
 #include "waitable_timers.h"
+
+#include <poll.h>
 
 #include <cerrno>
 #include <ctime>
@@ -26,7 +31,31 @@ void SleepUntil(TimerClock clock, LONGLONG moment) {
     }
 }
 
-const ClockSource kSystemClock = {Now, SleepUntil};
+bool SleepUntilMessage(TimerClock clock, LONGLONG moment) {
+    for (;;) {
+        if (LayerMessageWaiting()) {
+            return true;
+        }
+        const LONGLONG now = Now(clock);
+        if (now >= moment) {
+            return false;
+        }
+        const int connection = LayerDisplayConnection();
+        if (connection < 0) {
+            // Nothing to watch: the moment alone ends the wait.
+            SleepUntil(clock, moment);
+            return false;
+        }
+        const LONGLONG left = moment - now;
+        timespec timeout = {};
+        timeout.tv_sec = static_cast<time_t>(left / kNanosecondsPerSecond);
+        timeout.tv_nsec = static_cast<long>(left % kNanosecondsPerSecond);
+        pollfd watch = {connection, POLLIN, 0};
+        ppoll(&watch, 1, &timeout, nullptr); // a signal or an error: looked at again
+    }
+}
+
+const ClockSource kSystemClock = {Now, SleepUntil, SleepUntilMessage};
 
 } // namespace
 
@@ -45,4 +74,9 @@ BOOL SetWaitableTimer(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period,
 
 DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL) {
     return TimerWait(handle, milliseconds, kSystemClock);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD,
+                                  DWORD) {
+    return TimerOrMessageWait(count, handles, milliseconds, kSystemClock);
 }

@@ -117,7 +117,7 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 //   -> window_table.cpp, with cursor.cpp, display_lost.cpp, display_open.cpp,
 //   box_wait.cpp, keys.cpp, fullscreen_answer.cpp and the guardian beneath
 //   whoever uses them; screen_metrics.cpp calls session.cpp, and clock.cpp
-//   calls none of them.
+//   calls messages.cpp.
 // Only the window procedures call back up (into DefWindowProcA, DestroyWindow).
 
 // window_table.cpp: the live window record behind a handle or SDL window, or null.
@@ -153,6 +153,12 @@ void LayerEndBoxWait();
 void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
+// Whether PeekMessageA has a message to hand out, once SDL has taken in what
+// the display has sent so far.
+bool LayerMessageWaiting();
+// The file descriptor of the X connection SDL's windows live on, readable when
+// the display sends something new; -1 without one.
+int LayerDisplayConnection();
 
 // display_open.cpp: before and after SDL's video starts, without an X or
 // Wayland display to show on, one line on stderr and the process ends with

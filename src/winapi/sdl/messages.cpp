@@ -6,10 +6,14 @@
 // messages), and the quit message comes once the queue is empty. The window
 // and range filters are not looked at: every message of the thread is taken.
 // Each pass also makes sure that a display-mode guardian watches while the
-// screen runs the switched mode (one killed on its own is replaced).
+// screen runs the switched mode (one killed on its own is replaced). For the
+// waits that end on a message: whether one is waiting, and the X connection
+// that new ones come in on.
 #include "display_guardian.h"
 #include "keys.h"
 #include "layer.h"
+
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -188,4 +192,33 @@ LRESULT DispatchMessageA(const MSG* message) {
 
 void PostQuitMessage(int exitCode) {
     QueuePostQuit(layer.queue, exitCode);
+}
+
+bool LayerMessageWaiting() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_PumpEvents(); // keys go to the queue, the rest stays in SDL's
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+            return true;
+        }
+    }
+    MSG message;
+    return QueueTake(layer.queue, &message, false, SDL_GetTicks());
+}
+
+int LayerDisplayConnection() {
+    if (!layer.onX11) {
+        return -1;
+    }
+    for (HWND__& window : layer.windows) {
+        if (!window.live || window.sdlWindow == nullptr) {
+            continue;
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window.sdlWindow, &info) == SDL_TRUE &&
+            info.subsystem == SDL_SYSWM_X11) {
+            return ConnectionNumber(info.info.x11.display);
+        }
+    }
+    return -1;
 }

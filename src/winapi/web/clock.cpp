@@ -1,7 +1,9 @@
 // The performance counter and the waitable timers' clock in the browser: the
 // page's monotonic clock (performance.now()) for the counter and relative due
 // times, the wall clock for absolute ones. Waiting hands the browser its turn
-// (ASYNCIFY) until the moment has come, since a page must never block.
+// (ASYNCIFY) until the moment has come, since a page must never block; a wait
+// that a message may end looks at the queue after every display frame's time.
+#include "layer.h"
 #include "waitable_timers.h"
 
 #include <emscripten.h>
@@ -29,7 +31,23 @@ void SleepUntil(TimerClock clock, LONGLONG moment) {
     }
 }
 
-const ClockSource kPageClock = {Now, SleepUntil};
+// How long a wait that a message may end gives the browser at a time: the
+// keys it delivered meanwhile are seen within a display frame at 60 Hz.
+constexpr unsigned int kMessageLookMilliseconds = 16;
+
+bool SleepUntilMessage(TimerClock clock, LONGLONG moment) {
+    for (LONGLONG now = Now(clock); !LayerMessageWaiting(); now = Now(clock)) {
+        if (now >= moment) {
+            return false;
+        }
+        const double milliseconds = static_cast<double>(moment - now) / kNanosecondsPerMillisecond;
+        const unsigned int slice = static_cast<unsigned int>(milliseconds) + 1;
+        emscripten_sleep(slice < kMessageLookMilliseconds ? slice : kMessageLookMilliseconds);
+    }
+    return true;
+}
+
+const ClockSource kPageClock = {Now, SleepUntil, SleepUntilMessage};
 
 } // namespace
 
@@ -48,4 +66,9 @@ BOOL SetWaitableTimer(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period,
 
 DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL) {
     return TimerWait(handle, milliseconds, kPageClock);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD,
+                                  DWORD) {
+    return TimerOrMessageWait(count, handles, milliseconds, kPageClock);
 }

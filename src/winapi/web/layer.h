@@ -79,8 +79,8 @@ const char kLayerCanvas[] = "#canvas";
 // implement win_api.h down to the ones beneath them:
 //   window.cpp -> messages.cpp -> window_table.cpp, and gl.cpp ->
 //   window_table.cpp, with keys.cpp, browser_turn.cpp and wake_lock.cpp
-//   beneath whoever uses them; display.cpp, message_box.cpp, clock.cpp and
-//   screen_metrics.cpp call none of them.
+//   beneath whoever uses them; clock.cpp calls messages.cpp; display.cpp,
+//   message_box.cpp and screen_metrics.cpp call none of them.
 // Only the window procedure calls back up (into DefWindowProcA, DestroyWindow).
 
 // window_table.cpp: the live window record behind a handle, or null.
@@ -101,3 +101,5 @@ void LayerListen();
 void LayerStopListening();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
+// Whether PeekMessageA has something to do: a message, or a size change due.
+bool LayerMessageWaiting();

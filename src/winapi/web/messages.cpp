@@ -112,6 +112,13 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
                : FALSE;
 }
 
+bool LayerMessageWaiting() {
+    const HWND__* window = LayerLiveWindow(&layer.window);
+    MSG message;
+    return (layer.sizeChangeDue && window != nullptr && window->shown) ||
+           QueueTake(layer.queue, &message, false, static_cast<DWORD>(emscripten_get_now()));
+}
+
 BOOL TranslateMessage(const MSG*) {
     return FALSE; // no WM_CHAR: nothing reads typed characters
 }
