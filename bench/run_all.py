@@ -718,7 +718,7 @@ def pacing_rows(run):
         goal_row(f"CPU time/frame --fps {fps} / unpaced, same frames (rounds "
                  f"{min(cpu_ratios):.3f}-{max(cpu_ratios):.3f})", f"{median(cpu_ratios):.3f}",
                  "paced CPU/frame", median(cpu_ratios)),
-        (f"  the same for the reference loop paced the bare way (rounds "
+        (f"  the same for the reference loop paced alike (rounds "
          f"{min(reference_ratios):.3f}-{max(reference_ratios):.3f})",
          f"{median(reference_ratios):.3f}", "", ""),
         (f"frame interval p99-p1, --fps {fps} / bare sleep loop (us)",
