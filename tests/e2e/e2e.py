@@ -1883,18 +1883,19 @@ def case_option_fps_keys_while_waiting(fx):
     fx.start(arguments=["--window", "--fps", "1"])
     window = fx.window()
     # The first frame is presented at once; the second is drawn and waits.
+    # However late the key comes, it comes while some frame waits, so the
+    # drawn frames outnumber the presented ones by one; a show that slept
+    # through to the tick would have presented every frame it drew.
     fx.wait_frames(2)
-    check(fx.passes() == 1, "the show presented %d frames before the second one's tick"
-          % fx.passes())
     sd.focus(fx.display, window)
     sd.key_down(fx.display, "Escape")
     try:
         fx.expect_exit(0, what="the show after Esc")
     finally:
         sd.key_up(fx.display, "Escape")
-    check(fx.frames() == 2 and fx.passes() == 1,
-          "after Esc the show drew %d frames and presented %d (2 and 1 expected: the waiting "
-          "frame not presented)" % (fx.frames(), fx.passes()))
+    check(fx.frames() >= 2 and fx.frames() == fx.passes() + 1,
+          "after Esc the show drew %d frames and presented %d (the waiting frame should not "
+          "be presented)" % (fx.frames(), fx.passes()))
 
 
 def case_option_vsync(fx):
