@@ -11,9 +11,9 @@
 set -euo pipefail
 
 # The window-system layer talks to X directly: a lost display, and the
-# display-mode guardian's XRandR.
+# display-mode guardian's XRandR (its layout reads through XCB).
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxrandr-dev
-          libgl-dev libglu1-mesa-dev libegl-dev)
+          libx11-xcb-dev libxcb-randr0-dev libgl-dev libglu1-mesa-dev libegl-dev)
 windows=0
 recommends=(--no-install-recommends)
 if [[ "${1:-}" == "--windows-build" ]]; then

@@ -2,7 +2,13 @@
 // screen, the show's output and its modes, and putting a layout on the screen.
 #include "guardian_randr.h"
 
+#include <X11/Xlib-xcb.h>
+#include <xcb/randr.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -10,6 +16,33 @@ namespace {
 const char kXwaylandOutputPrefix[] = "XWAYLAND";
 
 bool xRequestFailed = false;
+
+// The reads below that need one reply per CRTC or per output go out through
+// XCB on the guardian's Xlib connection: every request is sent before the
+// first reply is awaited, so a screen of 16 CRTCs costs one round trip to the
+// server instead of 16. A request the server refuses gives no reply (XCB drops
+// the error; Xlib's handler does not hear of it).
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+using CrtcReply = std::unique_ptr<xcb_randr_get_crtc_info_reply_t, FreeReply>;
+using OutputReply = std::unique_ptr<xcb_randr_get_output_info_reply_t, FreeReply>;
+
+// The info of every output of `resources`, asked for all at once; an output
+// the server gave none for has a null entry.
+std::vector<OutputReply> ReadOutputInfos(Display* display, const XRRScreenResources* resources) {
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    std::vector<xcb_randr_get_output_info_cookie_t> asked;
+    for (int i = 0; i < resources->noutput; ++i) {
+        asked.push_back(xcb_randr_get_output_info(connection, resources->outputs[i],
+                                                  resources->configTimestamp));
+    }
+    std::vector<OutputReply> infos;
+    for (const xcb_randr_get_output_info_cookie_t& cookie : asked) {
+        infos.emplace_back(xcb_randr_get_output_info_reply(connection, cookie, nullptr));
+    }
+    return infos;
+}
 
 int NoteXError(Display*, XErrorEvent*) {
     xRequestFailed = true;
@@ -138,37 +171,46 @@ bool RandrReadLayout(Display* display, ScreenLayout* layout) {
         return false;
     }
     *layout = ScreenLayout{};
-    // The root window is the size of the screen as it is now.
-    Window rootOfRoot = None;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    bool read =
-        XGetGeometry(display, root, &rootOfRoot, &x, &y, &width, &height, &border, &depth) != 0;
-    layout->width = static_cast<int>(width);
-    layout->height = static_cast<int>(height);
+    // The root window's size (the screen's as it is now), the primary output
+    // and every CRTC, asked for together.
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, root);
+    const xcb_randr_get_output_primary_cookie_t primaryAsked =
+        xcb_randr_get_output_primary(connection, root);
+    const int crtcCount = resources->ncrtc < kMaxLayoutCrtcs ? resources->ncrtc : kMaxLayoutCrtcs;
+    xcb_randr_get_crtc_info_cookie_t crtcAsked[kMaxLayoutCrtcs];
+    for (int i = 0; i < crtcCount; ++i) {
+        crtcAsked[i] =
+            xcb_randr_get_crtc_info(connection, resources->crtcs[i], resources->configTimestamp);
+    }
+    const std::unique_ptr<xcb_get_geometry_reply_t, FreeReply> geometry(
+        xcb_get_geometry_reply(connection, geometryAsked, nullptr));
+    const std::unique_ptr<xcb_randr_get_output_primary_reply_t, FreeReply> primary(
+        xcb_randr_get_output_primary_reply(connection, primaryAsked, nullptr));
+    bool read = geometry != nullptr;
+    layout->width = read ? geometry->width : 0;
+    layout->height = read ? geometry->height : 0;
     layout->widthMm = DisplayWidthMM(display, screen);
     layout->heightMm = DisplayHeightMM(display, screen);
-    layout->primary = XRRGetOutputPrimary(display, root);
-    for (int i = 0; read && i < resources->ncrtc && i < kMaxLayoutCrtcs; ++i) {
-        XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
-        read = info != nullptr;
-        if (read) {
-            CrtcState& crtc = layout->crtcs[layout->crtcCount++];
-            crtc.crtc = resources->crtcs[i];
-            crtc.mode = info->mode;
-            crtc.x = info->x;
-            crtc.y = info->y;
-            crtc.rotation = info->rotation;
-            crtc.outputCount = info->noutput < kMaxCrtcOutputs ? info->noutput : kMaxCrtcOutputs;
-            for (int j = 0; j < crtc.outputCount; ++j) {
-                crtc.outputs[j] = info->outputs[j];
-            }
+    layout->primary = primary != nullptr ? primary->output : None;
+    for (int i = 0; i < crtcCount; ++i) {
+        const CrtcReply info(xcb_randr_get_crtc_info_reply(connection, crtcAsked[i], nullptr));
+        read = read && info != nullptr;
+        if (!read) {
+            continue; // every reply is still taken, so none is left waiting
         }
-        XRRFreeCrtcInfo(info);
+        CrtcState& crtc = layout->crtcs[layout->crtcCount++];
+        crtc.crtc = resources->crtcs[i];
+        crtc.mode = info->mode;
+        crtc.x = info->x;
+        crtc.y = info->y;
+        crtc.rotation = info->rotation;
+        const int outputCount = xcb_randr_get_crtc_info_outputs_length(info.get());
+        const xcb_randr_output_t* outputs = xcb_randr_get_crtc_info_outputs(info.get());
+        crtc.outputCount = outputCount < kMaxCrtcOutputs ? outputCount : kMaxCrtcOutputs;
+        for (int j = 0; j < crtc.outputCount; ++j) {
+            crtc.outputs[j] = outputs[j];
+        }
     }
     XRRFreeScreenResources(resources);
     return read;
@@ -177,12 +219,18 @@ bool RandrReadLayout(Display* display, ScreenLayout* layout) {
 bool RandrIsXwayland(Display* display) {
     XRRScreenResources* resources =
         XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (resources == nullptr) {
+        return false;
+    }
     bool xwayland = false;
-    for (int i = 0; resources != nullptr && i < resources->noutput && !xwayland; ++i) {
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i]);
-        xwayland = info != nullptr && std::strncmp(info->name, kXwaylandOutputPrefix,
-                                                   sizeof kXwaylandOutputPrefix - 1) == 0;
-        XRRFreeOutputInfo(info);
+    const std::size_t prefixLength = sizeof kXwaylandOutputPrefix - 1;
+    for (const OutputReply& info : ReadOutputInfos(display, resources)) {
+        xwayland = xwayland ||
+                   (info != nullptr &&
+                    static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())) >=
+                        prefixLength &&
+                    std::memcmp(xcb_randr_get_output_info_name(info.get()), kXwaylandOutputPrefix,
+                                prefixLength) == 0);
     }
     XRRFreeScreenResources(resources);
     return xwayland;
