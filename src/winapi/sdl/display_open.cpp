@@ -1,11 +1,15 @@
-// Whether there is a display to show anything on, decided before SDL's video
-// starts. Left to itself, SDL falls back from X and Wayland to drivers that
-// draw nowhere, after the Wayland library has complained on stderr, and the
-// show would then ask about fullscreen modes where there is no screen at all.
-// Without a display the program can do nothing: the layer says so in one line
-// and ends the process with exit code 1, before any window exists, as it does
-// when the display is lost later. A video driver named in SDL_VIDEODRIVER is
-// the user's choice and is left to SDL.
+// Whether there is a display to show anything on. Left to itself, SDL falls
+// back from X and Wayland to drivers that draw nowhere, after the Wayland
+// library has complained on stderr, and the show would then ask about
+// fullscreen modes where there is no screen at all. Without a display the
+// program can do nothing: the layer says so in one line and ends the process
+// with exit code 1, before any window exists, as it does when the display is
+// lost later. A video driver named in SDL_VIDEODRIVER is the user's choice and
+// is left to SDL.
+//
+// Where X alone is named, SDL is held to X, so that its own connection is the
+// test: the layer opens one of its own only when SDL's video did not start, to
+// tell a display that cannot be opened from any other failure.
 #include "layer.h"
 #include "program_name.h"
 
@@ -36,6 +40,16 @@ bool IsSet(const char* value) {
     std::exit(kNoDisplayExitCode);
 }
 
+// Whether the X display `name` can be opened (a connection made and closed).
+bool CanOpen(const char* name) {
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) {
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
 } // namespace
 
 void LayerRequireDisplay() {
@@ -47,18 +61,22 @@ void LayerRequireDisplay() {
     if (!IsSet(x) && !IsSet(wayland)) {
         EndWithoutDisplay(nullptr);
     }
-    if (IsSet(x)) {
-        Display* display = XOpenDisplay(x);
-        if (display != nullptr) {
-            XCloseDisplay(display);
-            return;
-        }
-        if (!IsSet(wayland)) {
-            EndWithoutDisplay(x);
-        }
+    if (IsSet(x) && !IsSet(wayland)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
-    // Wayland alone: SDL connects to it, or ends up with a driver that shows
+    // With both named SDL tries X first, then Wayland, as the show wants; with
+    // Wayland alone SDL connects to it, or ends up with a driver that shows
     // nothing (LayerCheckVideoDriver).
+}
+
+void LayerExplainFailedVideo() {
+    if (IsSet(SDL_getenv("SDL_VIDEODRIVER"))) {
+        return;
+    }
+    const char* x = SDL_getenv("DISPLAY");
+    if (IsSet(x) && !IsSet(SDL_getenv("WAYLAND_DISPLAY")) && !CanOpen(x)) {
+        EndWithoutDisplay(x);
+    }
 }
 
 void LayerCheckVideoDriver() {

@@ -160,11 +160,12 @@ bool LayerMessageWaiting();
 // the display sends something new; -1 without one.
 int LayerDisplayConnection();
 
-// display_open.cpp: before and after SDL's video starts, without an X or
-// Wayland display to show on, one line on stderr and the process ends with
-// exit code 1.
+// display_open.cpp: before and after SDL's video starts, and when it could
+// not start, without an X or Wayland display to show on, one line on stderr
+// and the process ends with exit code 1.
 void LayerRequireDisplay();
 void LayerCheckVideoDriver();
+void LayerExplainFailedVideo();
 
 // session.cpp: starts SDL's video once (with the exit guarantees); false when
 // it cannot.

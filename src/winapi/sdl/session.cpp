@@ -63,6 +63,7 @@ bool LayerStartVideo() {
     LayerRequireDisplay();
     KeepDbusFromStartingABus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LayerExplainFailedVideo();
         return false;
     }
     LayerCheckVideoDriver();
