@@ -129,19 +129,39 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD, vo
         (mode->dmFields & DM_PELSHEIGHT) != 0 ? static_cast<int>(mode->dmPelsHeight) : desktop.h;
     const int bits =
         (mode->dmFields & DM_BITSPERPEL) != 0 ? static_cast<int>(mode->dmBitsPerPel) : 0;
-    SDL_DisplayMode found;
-    if (!FindMode(display, width, height, bits, &found)) {
+    // On X the guardian switches (a desktop already of that size has nothing
+    // to switch or to put back). It looks for the output's mode itself, in the
+    // server's present resources: SDL's mode list would first make the server
+    // probe every output, which takes long on some hardware. A switch the
+    // guardian made is the layer's alone, and its mode needs nothing but its
+    // size and the screen's depth (X cannot change the depth). SDL's list is
+    // asked first where a switch already holds, so that a size not offered
+    // leaves it in place, and for every window that SDL itself makes
+    // fullscreen.
+    const bool desktopSize = width == desktop.w && height == desktop.h;
+    const bool guardianFirst = layer.onX11 && !desktopSize && !layer.display.outputSwitched;
+    SDL_DisplayMode found = desktop;
+    found.w = width;
+    found.h = height;
+    found.refresh_rate = 0;
+    found.driverdata = nullptr;
+    if (!guardianFirst && !FindMode(display, width, height, bits, &found)) {
         return DISP_CHANGE_BADMODE;
     }
-    // On X the guardian switches (a desktop already of that size has nothing
-    // to switch or to put back).
-    const bool desktopSize = found.w == desktop.w && found.h == desktop.h;
     ModeSwitch result = ModeSwitch::kHolds;
     if (layer.onX11 && !desktopSize) {
-        result = GuardianSwitchMode(display, found.w, found.h);
+        result = GuardianSwitchMode(display, width, height);
+        if (result == ModeSwitch::kNoSuchMode) {
+            return DISP_CHANGE_BADMODE;
+        }
         if (result == ModeSwitch::kRefused) {
             return DISP_CHANGE_FAILED;
         }
+    }
+    // Under Xwayland the window is SDL's fullscreen window, in a mode of SDL's.
+    if (guardianFirst && result == ModeSwitch::kCompositor &&
+        !FindMode(display, width, height, bits, &found)) {
+        return DISP_CHANGE_BADMODE;
     }
     layer.display.rememberedMode = found;
     layer.display.modeRemembered = true;

@@ -147,6 +147,8 @@ ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height) {
         return ModeSwitch::kHolds;
     case kAnswerCompositor:
         return ModeSwitch::kCompositor;
+    case kAnswerNoSuchMode:
+        return ModeSwitch::kNoSuchMode;
     default:
         return ModeSwitch::kRefused;
     }

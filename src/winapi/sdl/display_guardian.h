@@ -8,7 +8,8 @@
 
 enum class ModeSwitch {
     kHolds,      // the screen runs at the size asked for (switched, or already there)
-    kRefused,    // no such mode, or the server would not switch; the screen is as before
+    kNoSuchMode, // the output offers no mode of that size; the screen is as before
+    kRefused,    // the server would not switch; the screen is as before
     kCompositor, // the X server is a Wayland compositor's, which sizes fullscreen windows itself
 };
 

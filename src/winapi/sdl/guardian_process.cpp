@@ -164,15 +164,18 @@ void PutBack(Display* display, const ScreenLayout& desktop, const ScreenLayout& 
 }
 
 // The switched layout of the output at outputIndex at width x height, or the
-// answer that ends the guardian at once (kAnswerRefused, kAnswerUnchanged).
+// answer that ends the guardian at once (kAnswerRefused, kAnswerNoSuchMode,
+// kAnswerUnchanged).
 char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, int width,
                 int height, ScreenLayout* switched) {
     const RROutput output = RandrOutputAt(display, outputIndex);
     const int crtc = output != None ? RandrCrtcOf(desktop, output) : -1;
-    const RRMode mode =
-        crtc >= 0 ? RandrFindOutputMode(display, output, width, height) : RRMode{None};
-    if (mode == None) {
+    if (crtc < 0) {
         return kAnswerRefused;
+    }
+    const RRMode mode = RandrFindOutputMode(display, output, width, height);
+    if (mode == None) {
+        return kAnswerNoSuchMode;
     }
     if (mode == desktop.crtcs[crtc].mode) {
         return kAnswerUnchanged;
@@ -190,10 +193,12 @@ char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, 
     Display* display = XOpenDisplay(nullptr);
     ScreenLayout desktop;
     if (display == nullptr || !RandrUsable(display) || !RandrReadLayout(display, &desktop)) {
-        // No RandR to switch with: only a screen already of that size will do.
+        // No RandR to switch with: only a screen already of that size will do,
+        // and no other size is offered.
         const bool same = display != nullptr && outputIndex == 0 &&
                           DisplayWidth(display, 0) == width && DisplayHeight(display, 0) == height;
-        Answer(socket, same ? kAnswerUnchanged : kAnswerRefused);
+        Answer(socket,
+               same ? kAnswerUnchanged : (display != nullptr ? kAnswerNoSuchMode : kAnswerRefused));
         _exit(0);
     }
     if (RandrIsXwayland(display)) {

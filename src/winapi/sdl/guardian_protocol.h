@@ -20,6 +20,7 @@ const char kAnswerHolds = 'y';      // switched; the guardian watches from now o
                                     // its GuardedLayouts follow
 const char kAnswerUnchanged = 's';  // the output already ran that mode; nothing to watch
 const char kAnswerRefused = 'n';    // not switched
+const char kAnswerNoSuchMode = 'm'; // not switched: the output offers no mode of that size
 const char kAnswerCompositor = 'w'; // Xwayland: modes are the compositor's emulation
 // The show asks for the desktop's mode back, and the guardian says it is done.
 const char kRequestRestore = 'r';
