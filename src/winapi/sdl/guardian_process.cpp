@@ -13,6 +13,8 @@
 
 #include "program_name.h"
 
+#include <X11/XKBlib.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -34,6 +36,14 @@ const int kRestoreAttempts = 2;
 // The server went away: there is no mode left to put back.
 int EndOnLostServer(Display*) {
     _exit(0);
+}
+
+// The guardian's own X connection. It reads no keys, so Xlib is told not to
+// set up the keyboard extension on it (two round trips fewer before the
+// switch can be answered).
+Display* OpenDisplay() {
+    XkbIgnoreExtension(True);
+    return XOpenDisplay(nullptr);
 }
 
 void Answer(int socket, char answer) {
@@ -190,7 +200,7 @@ char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, 
     const int socket = Detach(showSocket);
     RandrNoteErrors();
     XSetIOErrorHandler(EndOnLostServer);
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     ScreenLayout desktop;
     if (display == nullptr || !RandrUsable(display) || !RandrReadLayout(display, &desktop)) {
         // No RandR to switch with: only a screen already of that size will do,
@@ -227,7 +237,7 @@ char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, 
     const int socket = Detach(showSocket);
     RandrNoteErrors();
     XSetIOErrorHandler(EndOnLostServer);
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     if (display == nullptr || !RandrUsable(display)) {
         Answer(socket, kAnswerRefused);
         _exit(0);
