@@ -175,23 +175,30 @@ void PutBack(Display* display, const ScreenLayout& desktop, const ScreenLayout& 
 
 // The switched layout of the output at outputIndex at width x height, or the
 // answer that ends the guardian at once (kAnswerRefused, kAnswerNoSuchMode,
-// kAnswerUnchanged).
+// kAnswerUnchanged). Every step looks at the same present resources.
 char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, int width,
                 int height, ScreenLayout* switched) {
-    const RROutput output = RandrOutputAt(display, outputIndex);
-    const int crtc = output != None ? RandrCrtcOf(desktop, output) : -1;
-    if (crtc < 0) {
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (resources == nullptr) {
         return kAnswerRefused;
     }
-    const RRMode mode = RandrFindOutputMode(display, output, width, height);
-    if (mode == None) {
-        return kAnswerNoSuchMode;
+    const RROutput output = RandrOutputAt(display, resources, outputIndex);
+    const int crtc = output != None ? RandrCrtcOf(desktop, output) : -1;
+    char answer = kAnswerRefused;
+    if (crtc >= 0) {
+        const RRMode mode =
+            RandrFindOutputMode(display, resources, desktop.crtcs[crtc], output, width, height);
+        if (mode == None) {
+            answer = kAnswerNoSuchMode;
+        } else if (mode == desktop.crtcs[crtc].mode) {
+            answer = kAnswerUnchanged;
+        } else if (RandrSwitchedLayout(resources, desktop, crtc, mode, switched)) {
+            answer = kAnswerHolds;
+        }
     }
-    if (mode == desktop.crtcs[crtc].mode) {
-        return kAnswerUnchanged;
-    }
-    return RandrSwitchedLayout(display, desktop, crtc, mode, switched) ? kAnswerHolds
-                                                                       : kAnswerRefused;
+    XRRFreeScreenResources(resources);
+    return answer;
 }
 
 } // namespace

@@ -236,12 +236,8 @@ bool RandrIsXwayland(Display* display) {
     return xwayland;
 }
 
-RROutput RandrOutputAt(Display* display, int index) {
+RROutput RandrOutputAt(Display* display, XRRScreenResources* resources, int index) {
     const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (resources == nullptr) {
-        return None;
-    }
     const RROutput primary = XRRGetOutputPrimary(display, root);
     RROutput found = None;
     int counted = 0;
@@ -260,27 +256,21 @@ RROutput RandrOutputAt(Display* display, int index) {
             XRRFreeOutputInfo(info);
         }
     }
-    XRRFreeScreenResources(resources);
     return found;
 }
 
-RRMode RandrFindOutputMode(Display* display, RROutput output, int width, int height) {
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (resources == nullptr) {
-        return None;
+RRMode RandrFindOutputMode(Display* display, XRRScreenResources* resources, const CrtcState& crtc,
+                           RROutput output, int width, int height) {
+    // The mode the output runs, if it is of that size: then nothing changes.
+    int runningWidth = 0;
+    int runningHeight = 0;
+    if (crtc.rotation == RR_Rotate_0 &&
+        CoveredSize(resources, crtc.mode, crtc.rotation, &runningWidth, &runningHeight) &&
+        runningWidth == width && runningHeight == height) {
+        return crtc.mode;
     }
     XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
     RRMode found = None;
-    // The mode the output runs, if it is of that size: then nothing changes.
-    XRRCrtcInfo* crtc = info != nullptr && info->crtc != None
-                            ? XRRGetCrtcInfo(display, resources, info->crtc)
-                            : nullptr;
-    if (crtc != nullptr && static_cast<int>(crtc->width) == width &&
-        static_cast<int>(crtc->height) == height && crtc->rotation == RR_Rotate_0) {
-        found = crtc->mode;
-    }
-    XRRFreeCrtcInfo(crtc);
     for (int i = 0; info != nullptr && i < info->nmode && found == None; ++i) {
         for (int j = 0; j < resources->nmode; ++j) {
             const XRRModeInfo& mode = resources->modes[j];
@@ -291,7 +281,6 @@ RRMode RandrFindOutputMode(Display* display, RROutput output, int width, int hei
         }
     }
     XRRFreeOutputInfo(info);
-    XRRFreeScreenResources(resources);
     return found;
 }
 
@@ -306,19 +295,13 @@ int RandrCrtcOf(const ScreenLayout& layout, RROutput output) {
     return -1;
 }
 
-bool RandrSwitchedLayout(Display* display, const ScreenLayout& from, int crtcIndex, RRMode mode,
-                         ScreenLayout* switched) {
-    XRRScreenResources* resources =
-        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources == nullptr) {
-        return false;
-    }
+bool RandrSwitchedLayout(XRRScreenResources* resources, const ScreenLayout& from, int crtcIndex,
+                         RRMode mode, ScreenLayout* switched) {
     *switched = from;
     switched->crtcs[crtcIndex].mode = mode;
     int width = 0;
     int height = 0;
     const bool known = CoveredArea(resources, *switched, &width, &height);
-    XRRFreeScreenResources(resources);
     if (known) {
         Resize(switched, width, height);
     }

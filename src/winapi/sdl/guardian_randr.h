@@ -48,18 +48,20 @@ bool RandrIsXwayland(Display* display);
 // The output the show runs on: index 0 is the primary output, then the others
 // in the server's order, counting only outputs that a CRTC drives and that are
 // not disconnected (the order SDL numbers its displays in). None when there is
-// no such output.
-RROutput RandrOutputAt(Display* display, int index);
-// The output's first mode of exactly width x height (the output lists its
-// preferred modes first), or None.
-RRMode RandrFindOutputMode(Display* display, RROutput output, int width, int height);
+// no such output. `resources` are the screen's present ones.
+RROutput RandrOutputAt(Display* display, XRRScreenResources* resources, int index);
+// The mode `crtc` (the output's, as read with the layout) runs when that is
+// width x height unturned; else the output's first mode of exactly that size
+// (the output lists its preferred modes first), or None.
+RRMode RandrFindOutputMode(Display* display, XRRScreenResources* resources, const CrtcState& crtc,
+                           RROutput output, int width, int height);
 // Index into layout.crtcs of the CRTC that drives the output, or -1.
 int RandrCrtcOf(const ScreenLayout& layout, RROutput output);
 // `from` with the CRTC at crtcIndex in `mode` where it is, and the screen
 // just the size of every CRTC's area together, with as many pixels per
-// millimetre as before. False when a mode's size is unknown.
-bool RandrSwitchedLayout(Display* display, const ScreenLayout& from, int crtcIndex, RRMode mode,
-                         ScreenLayout* switched);
+// millimetre as before. False when a mode's size is unknown to `resources`.
+bool RandrSwitchedLayout(XRRScreenResources* resources, const ScreenLayout& from, int crtcIndex,
+                         RRMode mode, ScreenLayout* switched);
 // Whether the two layouts are the same in everything.
 bool RandrSameLayout(const ScreenLayout& a, const ScreenLayout& b);
 // Puts the screen from the layout `now` into `wanted`, under one server grab:
