@@ -7,6 +7,13 @@
 // it, and the picture needs no clearing beforehand. Everything past the write
 // position is written again later, so a painter may store whole blocks that
 // reach past a stretch's last pixel, up to kRunLengthSlack bytes past the rows.
+//
+// Most commands go through a fast loop that holds its state in registers and
+// checks nothing per command but where the next one lies: it runs while the
+// window holds a whole command of any length with room to spare and each
+// stretch fits in its row. Everything else (the escapes, a stretch cut at the
+// row's end, the end of the window) takes the careful step, one command at a
+// time, and then the fast loop again.
 #pragma once
 
 #include "bmp_format.h"
@@ -74,6 +81,59 @@ struct Window {
     }
 };
 
+// Bytes a painter may read from a literal stretch's start in the fast loop,
+// whatever its length (a stretch holds at most 255 bytes).
+constexpr std::size_t kFastLiteralReach = 256;
+// The least the window holds from a command on for the fast loop to take it:
+// its two bytes and the stretch a painter may read.
+constexpr std::size_t kFastWindowBytes = 2 + kFastLiteralReach;
+// Longest stretch of one command, in pixels.
+constexpr std::int64_t kLongestStretch = 255;
+
+// Takes commands from `window` while the window holds kFastWindowBytes from
+// the command on and its stretch (a run, or a literal of 3 or more) fits in the
+// row: the stretch at the write position, the painter's FastRun(target, count,
+// value) or FastLiteral(target, count, literal), with nothing to clear before
+// it. Leaves the first command it does not take unread.
+template <typename Painter>
+void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit) {
+    const std::uint8_t* next = window.next;
+    if (static_cast<std::size_t>(window.end - next) < kFastWindowBytes) {
+        return;
+    }
+    const std::uint8_t* const last = window.end - kFastWindowBytes; // last start taken
+    std::uint8_t* target = cursor.cleared;
+    std::int64_t room = cursor.width - cursor.x;
+    for (;;) {
+        const unsigned count = next[0];
+        const unsigned value = next[1];
+        if (count != 0) {
+            if (static_cast<std::int64_t>(count) > room) {
+                break;
+            }
+            painter.FastRun(target, count, value);
+            next += 2;
+            target += count * kRgbBytes;
+            room -= count;
+        } else {
+            if (value < 3 || static_cast<std::int64_t>(value) > room) {
+                break; // an escape, or a stretch cut at the row's end
+            }
+            painter.FastLiteral(target, value, next + 2);
+            const unsigned bytes = fourBit ? (value + 1) / 2 : value;
+            next += 2 + ((bytes + 1) & ~1u);
+            target += value * kRgbBytes;
+            room -= value;
+        }
+        if (next > last) {
+            break;
+        }
+    }
+    window.next = next;
+    cursor.x = cursor.width - room;
+    cursor.cleared = target;
+}
+
 // Runs `painter` over the commands of `stream`, as DecodeRunLengths. The painter
 // has Run(target, fits, value): `fits` (> 0) pixels of `value` at `target`; and
 // Literal(target, fits, literal, held): the first `fits` (> 0) pixels of the
@@ -85,7 +145,20 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
     std::uint8_t* const last = pixels + rowBytes * static_cast<std::size_t>(height);
     Window window{stream, stream.next, stream.end};
     bool complete = true;
+    // Whether a refill for the fast loop can still bring more of the file.
+    bool moreToRead = true;
     while (cursor.y < height) {
+        if (cursor.x < width) {
+            // Clears what the position passed over, so that the fast loop may
+            // start at it.
+            std::size_t fits;
+            Reach(cursor, 0, fits);
+            if (moreToRead &&
+                static_cast<std::size_t>(window.end - window.next) < kFastWindowBytes) {
+                moreToRead = window.Want(kFastWindowBytes);
+            }
+            FastCommands(window, cursor, painter, fourBit);
+        }
         if (!window.Want(2)) {
             complete = false; // ended with rows still ahead and no end-of-bitmap
             break;
