@@ -86,12 +86,8 @@ struct PlainPainter {
                  std::size_t held) const {
         PutLiteral(target, fourBit, kernels, tables, literal, held, fits);
     }
-    void FastRun(std::uint8_t* target, std::size_t count, unsigned value) const {
-        PutRun(target, patterns, count, value);
-    }
-    void FastLiteral(std::uint8_t* target, std::size_t count, const std::uint8_t* literal) const {
-        PutLiteral(target, fourBit, kernels, tables, literal, run_lengths::kFastLiteralReach,
-                   count);
+    void Span(std::uint8_t* target, const std::uint8_t* indices, std::size_t count) const {
+        kernels.palette8(indices, target, static_cast<std::int32_t>(count), tables);
     }
 };
 

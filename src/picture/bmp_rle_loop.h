@@ -81,29 +81,80 @@ struct Window {
     }
 };
 
-// Bytes a painter may read from a literal stretch's start in the fast loop,
-// whatever its length (a stretch holds at most 255 bytes).
+// The fast loop gathers a span's palette indices (one byte a pixel, RLE4's
+// nibbles too) in a buffer of kSpanPixels, in whole blocks of kIndexBlock
+// bytes, and hands the span to the painter's 8-bit kernel in one call.
+constexpr std::size_t kIndexBlock = 64;
+constexpr std::size_t kSpanPixels = 4096;
+
+struct IndexBuffer {
+    alignas(kIndexBlock) std::uint8_t bytes[kSpanPixels + kIndexBlock];
+};
+
+// Bytes the fast loop may read from a literal stretch's start, whatever its
+// length (a stretch holds at most 255 bytes): whole blocks.
 constexpr std::size_t kFastLiteralReach = 256;
 // The least the window holds from a command on for the fast loop to take it:
-// its two bytes and the stretch a painter may read.
+// its two bytes and the stretch it may read.
 constexpr std::size_t kFastWindowBytes = 2 + kFastLiteralReach;
-// Longest stretch of one command, in pixels.
-constexpr std::int64_t kLongestStretch = 255;
+
+// `count` indices of a run of `value` at `at`, in whole blocks: one index
+// (RLE8), or the two of its nibbles in turn (RLE4).
+inline void PutIndexRun(std::uint8_t* at, unsigned count, unsigned value, bool fourBit) {
+    std::size_t done = 0;
+    if (fourBit) {
+        const std::uint8_t pair[2] = {static_cast<std::uint8_t>(value >> 4),
+                                      static_cast<std::uint8_t>(value & 15u)};
+        do {
+            for (std::size_t i = 0; i < kIndexBlock; i += 2) {
+                std::memcpy(at + done + i, pair, 2);
+            }
+            done += kIndexBlock;
+        } while (done < count);
+        return;
+    }
+    do {
+        std::memset(at + done, static_cast<int>(value), kIndexBlock);
+        done += kIndexBlock;
+    } while (done < count);
+}
+
+// `count` indices of the literal stretch at `literal`, in whole blocks.
+inline void PutIndexLiteral(std::uint8_t* at, unsigned count, const std::uint8_t* literal,
+                            bool fourBit) {
+    std::size_t done = 0;
+    do {
+        if (fourBit) {
+            const std::uint8_t* pairs = literal + done / 2;
+            for (std::size_t i = 0; i < kIndexBlock / 2; ++i) {
+                at[done + 2 * i] = static_cast<std::uint8_t>(pairs[i] >> 4);
+                at[done + 2 * i + 1] = static_cast<std::uint8_t>(pairs[i] & 15u);
+            }
+        } else {
+            std::memcpy(at + done, literal + done, kIndexBlock);
+        }
+        done += kIndexBlock;
+    } while (done < count);
+}
 
 // Takes commands from `window` while the window holds kFastWindowBytes from
 // the command on and its stretch (a run, or a literal of 3 or more) fits in the
-// row: the stretch at the write position, the painter's FastRun(target, count,
-// value) or FastLiteral(target, count, literal), with nothing to clear before
-// it. Leaves the first command it does not take unread.
+// row and in `indices`; then paints what it took, from the write position on
+// (with nothing to clear before it), through the painter's Span(target,
+// indices, count). Leaves the first command it does not take unread.
 template <typename Painter>
-void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit) {
+void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit,
+                  IndexBuffer& indices) {
     const std::uint8_t* next = window.next;
     if (static_cast<std::size_t>(window.end - next) < kFastWindowBytes) {
         return;
     }
     const std::uint8_t* const last = window.end - kFastWindowBytes; // last start taken
-    std::uint8_t* target = cursor.cleared;
-    std::int64_t room = cursor.width - cursor.x;
+    const std::int64_t rowRoom = cursor.width - cursor.x;
+    std::int64_t room = rowRoom < static_cast<std::int64_t>(kSpanPixels)
+                            ? rowRoom
+                            : static_cast<std::int64_t>(kSpanPixels);
+    std::uint8_t* at = indices.bytes;
     for (;;) {
         const unsigned count = next[0];
         const unsigned value = next[1];
@@ -111,18 +162,18 @@ void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, boo
             if (static_cast<std::int64_t>(count) > room) {
                 break;
             }
-            painter.FastRun(target, count, value);
+            PutIndexRun(at, count, value, fourBit);
             next += 2;
-            target += count * kRgbBytes;
+            at += count;
             room -= count;
         } else {
             if (value < 3 || static_cast<std::int64_t>(value) > room) {
                 break; // an escape, or a stretch cut at the row's end
             }
-            painter.FastLiteral(target, value, next + 2);
+            PutIndexLiteral(at, value, next + 2, fourBit);
             const unsigned bytes = fourBit ? (value + 1) / 2 : value;
             next += 2 + ((bytes + 1) & ~1u);
-            target += value * kRgbBytes;
+            at += value;
             room -= value;
         }
         if (next > last) {
@@ -130,8 +181,12 @@ void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, boo
         }
     }
     window.next = next;
-    cursor.x = cursor.width - room;
-    cursor.cleared = target;
+    const std::size_t taken = static_cast<std::size_t>(at - indices.bytes);
+    if (taken > 0) {
+        painter.Span(cursor.cleared, indices.bytes, taken);
+        cursor.x += static_cast<std::int64_t>(taken);
+        cursor.cleared += taken * kRgbBytes;
+    }
 }
 
 // Runs `painter` over the commands of `stream`, as DecodeRunLengths. The painter
@@ -145,6 +200,7 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
     std::uint8_t* const last = pixels + rowBytes * static_cast<std::size_t>(height);
     Window window{stream, stream.next, stream.end};
     bool complete = true;
+    IndexBuffer indices;
     // Whether a refill for the fast loop can still bring more of the file.
     bool moreToRead = true;
     while (cursor.y < height) {
@@ -157,7 +213,7 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
                 static_cast<std::size_t>(window.end - window.next) < kFastWindowBytes) {
                 moreToRead = window.Want(kFastWindowBytes);
             }
-            FastCommands(window, cursor, painter, fourBit);
+            FastCommands(window, cursor, painter, fourBit, indices);
         }
         if (!window.Want(2)) {
             complete = false; // ended with rows still ahead and no end-of-bitmap

@@ -278,19 +278,9 @@ struct Avx512Painter {
                                   const std::uint8_t* literal, std::size_t /*held*/) const {
         PaletteRow(lookup, literal, target, fits);
     }
-    TEMBROLIS_AVX512 void FastRun(std::uint8_t* target, std::size_t count, unsigned value) const {
-        Run(target, count, value);
-    }
-    // Whole 64-pixel steps: reads up to 256 bytes of the stretch's window and
-    // writes up to 189 bytes past its last pixel.
-    TEMBROLIS_AVX512 void FastLiteral(std::uint8_t* target, std::size_t count,
-                                      const std::uint8_t* literal) const {
-        for (std::size_t x = 0; x < count; x += kPaletteStep, target += kPaletteOut * kLane) {
-            const RgbBlock block = LookUpBlock(lookup, _mm512_loadu_si512(literal + x));
-            for (int k = 0; k < kPaletteOut; ++k) {
-                _mm512_storeu_si512(target + k * kLane, block.part[k]);
-            }
-        }
+    TEMBROLIS_AVX512 void Span(std::uint8_t* target, const std::uint8_t* indices,
+                               std::size_t count) const {
+        PaletteRow(lookup, indices, target, count);
     }
 };
 static_assert(kPaletteOut * kLane <= kRunLengthSlack + kRgbBytes, "a run may reach past the rows");
