@@ -1,9 +1,10 @@
 // Run-length decoding of RLE8 and RLE4 pixel data, straight into RGB rows,
-// with the plain stores: a run of up to eight pixels is one 24-byte copy of a
-// ready pattern, with no loop that depends on its length; a literal goes in
-// blocks of eight pixels, or through the 8-bit row kernel when it is long.
-// Kernels with a run-length decoder of their own (RowKernels::runLengths8) take
-// RLE8 instead.
+// with the plain stores. The fast loop (bmp_rle_loop.h) paints through the
+// 8-bit row kernel; the careful step stores a run of up to eight pixels as one
+// 24-byte copy of a ready pattern, with no loop that depends on its length, and
+// a literal in blocks of eight pixels, or through the 8-bit row kernel when it
+// is long. Kernels with a run-length decoder of their own
+// (RowKernels::runLengths8) take RLE8 instead.
 #include "bmp_rle_loop.h"
 
 #include <cstring>

@@ -11,9 +11,11 @@
 // Most commands go through a fast loop that holds its state in registers and
 // checks nothing per command but where the next one lies: it runs while the
 // window holds a whole command of any length with room to spare and each
-// stretch fits in its row. Everything else (the escapes, a stretch cut at the
-// row's end, the end of the window) takes the careful step, one command at a
-// time, and then the fast loop again.
+// stretch fits in its row. It only gathers the stretches' palette indices, and
+// the painter's 8-bit kernel turns a whole span of them into pixels at once,
+// in full steps rather than one short step per stretch. Everything else (the
+// escapes, a stretch cut at the row's end, the end of the window) takes the
+// careful step, one command at a time, and then the fast loop again.
 #pragma once
 
 #include "bmp_format.h"
@@ -83,7 +85,8 @@ struct Window {
 
 // The fast loop gathers a span's palette indices (one byte a pixel, RLE4's
 // nibbles too) in a buffer of kSpanPixels, in whole blocks of kIndexBlock
-// bytes, and hands the span to the painter's 8-bit kernel in one call.
+// bytes that may reach past the span's end, and hands the span to the
+// painter's 8-bit kernel in one call.
 constexpr std::size_t kIndexBlock = 64;
 constexpr std::size_t kSpanPixels = 4096;
 
@@ -190,9 +193,11 @@ void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, boo
 }
 
 // Runs `painter` over the commands of `stream`, as DecodeRunLengths. The painter
-// has Run(target, fits, value): `fits` (> 0) pixels of `value` at `target`; and
+// has Run(target, fits, value): `fits` (> 0) pixels of `value` at `target`;
 // Literal(target, fits, literal, held): the first `fits` (> 0) pixels of the
-// stretch at `literal`, of which the window holds `held` bytes from there on.
+// stretch at `literal`, of which the window holds `held` bytes from there on;
+// and Span(target, indices, count): `count` (> 0) pixels of the palette indices
+// at `indices`, one byte each, written exactly.
 template <typename Painter>
 bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint8_t* pixels,
                 std::int32_t width, std::int32_t height, std::size_t rowBytes) {

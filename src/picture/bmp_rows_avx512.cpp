@@ -251,9 +251,10 @@ TEMBROLIS_AVX512 void DecodeRow8Avx512(const std::uint8_t* source, std::uint8_t*
     }
 }
 
-// The run-length decoder's stores: a literal through the palette lookup, read
-// and written exactly; a run as three 64-byte stores of its colour per 64
-// pixels, up to 189 bytes past its last pixel.
+// The run-length decoder's stores: a literal and a span of the fast loop's
+// indices through the palette lookup, read and written exactly; a run as three
+// 64-byte stores of its colour per 64 pixels, up to 189 bytes past its last
+// pixel.
 struct Avx512Painter {
     const PaletteLookup& lookup;
     const PixelTables& tables;
