@@ -73,8 +73,11 @@ void PutLiteral(std::uint8_t* target, bool fourBit, const RowKernels& kernels,
     }
 }
 
-// The plain stores, for the command loop.
-struct PlainPainter {
+// The plain stores, for the command loop. With a SIMD 8-bit kernel the fast
+// loop gathers indices for it; with the plain one its own stores of runs and
+// literal stretches are faster.
+template <bool kGatherIndices> struct PlainPainter {
+    static constexpr bool kGathers = kGatherIndices;
     const RowKernels& kernels;
     const PixelTables& tables;
     const RunPatterns& patterns;
@@ -87,10 +90,25 @@ struct PlainPainter {
                  std::size_t held) const {
         PutLiteral(target, fourBit, kernels, tables, literal, held, fits);
     }
+    void FastRun(std::uint8_t* target, std::size_t count, unsigned value) const {
+        PutRun(target, patterns, count, value);
+    }
+    void FastLiteral(std::uint8_t* target, std::size_t count, const std::uint8_t* literal) const {
+        PutLiteral(target, fourBit, kernels, tables, literal, run_lengths::kFastLiteralReach,
+                   count);
+    }
     void Span(std::uint8_t* target, const std::uint8_t* indices, std::size_t count) const {
         kernels.palette8(indices, target, static_cast<std::int32_t>(count), tables);
     }
 };
+
+template <bool kGatherIndices>
+bool DecodePlain(PictureStream& stream, bool fourBit, const RowKernels& kernels,
+                 const PixelTables& tables, const RunPatterns& patterns, std::uint8_t* pixels,
+                 std::int32_t width, std::int32_t height, std::size_t rowBytes) {
+    PlainPainter<kGatherIndices> painter{kernels, tables, patterns, fourBit};
+    return run_lengths::DecodeWith(stream, fourBit, painter, pixels, width, height, rowBytes);
+}
 
 } // namespace
 
@@ -103,6 +121,10 @@ bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& ta
     }
     RunPatterns patterns;
     SetUpPatterns(fourBit, tables, patterns);
-    PlainPainter painter{kernels, tables, patterns, fourBit};
-    return run_lengths::DecodeWith(stream, fourBit, painter, pixels, width, height, rowBytes);
+    if (kernels.palette8 == DecodeRow8) {
+        return DecodePlain<false>(stream, fourBit, kernels, tables, patterns, pixels, width, height,
+                                  rowBytes);
+    }
+    return DecodePlain<true>(stream, fourBit, kernels, tables, patterns, pixels, width, height,
+                             rowBytes);
 }

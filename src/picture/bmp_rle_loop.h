@@ -140,24 +140,65 @@ inline void PutIndexLiteral(std::uint8_t* at, unsigned count, const std::uint8_t
     } while (done < count);
 }
 
+// Where the fast loop puts its stretches: straight into the picture through
+// the painter's FastRun(target, count, value) and FastLiteral(target, count,
+// literal), for painters whose 8-bit kernel is no faster than their own stores
+// of short runs...
+template <typename Painter> struct PaintedStretches {
+    const Painter& painter;
+    std::uint8_t* target;
+
+    void Run(unsigned count, unsigned value) {
+        painter.FastRun(target, count, value);
+        target += count * kRgbBytes;
+    }
+    void Literal(unsigned count, const std::uint8_t* literal) {
+        painter.FastLiteral(target, count, literal);
+        target += count * kRgbBytes;
+    }
+    // Where the stretches end in the picture, all painted.
+    std::uint8_t* Finish() { return target; }
+};
+
+// ... or gathered as indices and painted through the painter's Span(target,
+// indices, count) when the loop ends, for painters with a fast 8-bit kernel.
+template <typename Painter> struct GatheredStretches {
+    const Painter& painter;
+    std::uint8_t* target;
+    std::uint8_t* const first;
+    std::uint8_t* at;
+    bool fourBit;
+
+    void Run(unsigned count, unsigned value) {
+        PutIndexRun(at, count, value, fourBit);
+        at += count;
+    }
+    void Literal(unsigned count, const std::uint8_t* literal) {
+        PutIndexLiteral(at, count, literal, fourBit);
+        at += count;
+    }
+    std::uint8_t* Finish() {
+        const std::size_t taken = static_cast<std::size_t>(at - first);
+        if (taken > 0) {
+            painter.Span(target, first, taken);
+        }
+        return target + taken * kRgbBytes;
+    }
+};
+
 // Takes commands from `window` while the window holds kFastWindowBytes from
 // the command on and its stretch (a run, or a literal of 3 or more) fits in the
-// row and in `indices`; then paints what it took, from the write position on
-// (with nothing to clear before it), through the painter's Span(target,
-// indices, count). Leaves the first command it does not take unread.
-template <typename Painter>
-void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit,
-                  IndexBuffer& indices) {
+// row (and in `limit` pixels), and hands them to `stretches`, from the write
+// position on (with nothing to clear before it). Leaves the first command it
+// does not take unread.
+template <typename Stretches>
+void FastCommands(Window& window, RunCursor& cursor, Stretches& stretches, bool fourBit,
+                  std::int64_t limit) {
     const std::uint8_t* next = window.next;
-    if (static_cast<std::size_t>(window.end - next) < kFastWindowBytes) {
-        return;
-    }
     const std::uint8_t* const last = window.end - kFastWindowBytes; // last start taken
     const std::int64_t rowRoom = cursor.width - cursor.x;
-    std::int64_t room = rowRoom < static_cast<std::int64_t>(kSpanPixels)
-                            ? rowRoom
-                            : static_cast<std::int64_t>(kSpanPixels);
-    std::uint8_t* at = indices.bytes;
+    std::int64_t room = rowRoom < limit ? rowRoom : limit;
+    const std::int64_t before = room;
     for (;;) {
         const unsigned count = next[0];
         const unsigned value = next[1];
@@ -165,18 +206,16 @@ void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, boo
             if (static_cast<std::int64_t>(count) > room) {
                 break;
             }
-            PutIndexRun(at, count, value, fourBit);
+            stretches.Run(count, value);
             next += 2;
-            at += count;
             room -= count;
         } else {
             if (value < 3 || static_cast<std::int64_t>(value) > room) {
                 break; // an escape, or a stretch cut at the row's end
             }
-            PutIndexLiteral(at, value, next + 2, fourBit);
+            stretches.Literal(value, next + 2);
             const unsigned bytes = fourBit ? (value + 1) / 2 : value;
             next += 2 + ((bytes + 1) & ~1u);
-            at += value;
             room -= value;
         }
         if (next > last) {
@@ -184,11 +223,25 @@ void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, boo
         }
     }
     window.next = next;
-    const std::size_t taken = static_cast<std::size_t>(at - indices.bytes);
-    if (taken > 0) {
-        painter.Span(cursor.cleared, indices.bytes, taken);
-        cursor.x += static_cast<std::int64_t>(taken);
-        cursor.cleared += taken * kRgbBytes;
+    cursor.x += before - room;
+    cursor.cleared = stretches.Finish();
+}
+
+// The fast loop from the write position on, with the stores `painter` wants
+// (Painter::kGathers).
+template <typename Painter>
+void FastCommandsFor(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit,
+                     IndexBuffer& indices) {
+    if (static_cast<std::size_t>(window.end - window.next) < kFastWindowBytes) {
+        return;
+    }
+    if constexpr (Painter::kGathers) {
+        GatheredStretches<Painter> stretches{painter, cursor.cleared, indices.bytes, indices.bytes,
+                                             fourBit};
+        FastCommands(window, cursor, stretches, fourBit, kSpanPixels);
+    } else {
+        PaintedStretches<Painter> stretches{painter, cursor.cleared};
+        FastCommands(window, cursor, stretches, fourBit, cursor.width);
     }
 }
 
@@ -196,8 +249,10 @@ void FastCommands(Window& window, RunCursor& cursor, const Painter& painter, boo
 // has Run(target, fits, value): `fits` (> 0) pixels of `value` at `target`;
 // Literal(target, fits, literal, held): the first `fits` (> 0) pixels of the
 // stretch at `literal`, of which the window holds `held` bytes from there on;
-// and Span(target, indices, count): `count` (> 0) pixels of the palette indices
-// at `indices`, one byte each, written exactly.
+// and, as Painter::kGathers says, Span(target, indices, count): `count` (> 0)
+// pixels of the palette indices at `indices`, one byte each, written exactly;
+// or FastRun(target, count, value) and FastLiteral(target, count, literal) as
+// Run and Literal, with `literal` holding at least kFastLiteralReach bytes.
 template <typename Painter>
 bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint8_t* pixels,
                 std::int32_t width, std::int32_t height, std::size_t rowBytes) {
@@ -218,7 +273,7 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
                 static_cast<std::size_t>(window.end - window.next) < kFastWindowBytes) {
                 moreToRead = window.Want(kFastWindowBytes);
             }
-            FastCommands(window, cursor, painter, fourBit, indices);
+            FastCommandsFor(window, cursor, painter, fourBit, indices);
         }
         if (!window.Want(2)) {
             complete = false; // ended with rows still ahead and no end-of-bitmap

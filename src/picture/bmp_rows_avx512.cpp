@@ -256,6 +256,7 @@ TEMBROLIS_AVX512 void DecodeRow8Avx512(const std::uint8_t* source, std::uint8_t*
 // 64-byte stores of its colour per 64 pixels, up to 189 bytes past its last
 // pixel.
 struct Avx512Painter {
+    static constexpr bool kGathers = true;
     const PaletteLookup& lookup;
     const PixelTables& tables;
 
