@@ -91,7 +91,7 @@ constexpr std::size_t kIndexBlock = 64;
 constexpr std::size_t kSpanPixels = 4096;
 
 struct IndexBuffer {
-    alignas(kIndexBlock) std::uint8_t bytes[kSpanPixels + kIndexBlock];
+    std::uint8_t bytes[kSpanPixels + kIndexBlock];
 };
 
 // Bytes the fast loop may read from a literal stretch's start, whatever its
@@ -230,12 +230,12 @@ void FastCommands(Window& window, RunCursor& cursor, Stretches& stretches, bool 
 // The fast loop from the write position on, with the stores `painter` wants
 // (Painter::kGathers).
 template <typename Painter>
-void FastCommandsFor(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit,
-                     IndexBuffer& indices) {
+void FastCommandsFor(Window& window, RunCursor& cursor, const Painter& painter, bool fourBit) {
     if (static_cast<std::size_t>(window.end - window.next) < kFastWindowBytes) {
         return;
     }
     if constexpr (Painter::kGathers) {
+        IndexBuffer indices;
         GatheredStretches<Painter> stretches{painter, cursor.cleared, indices.bytes, indices.bytes,
                                              fourBit};
         FastCommands(window, cursor, stretches, fourBit, kSpanPixels);
@@ -260,7 +260,6 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
     std::uint8_t* const last = pixels + rowBytes * static_cast<std::size_t>(height);
     Window window{stream, stream.next, stream.end};
     bool complete = true;
-    IndexBuffer indices;
     // Whether a refill for the fast loop can still bring more of the file.
     bool moreToRead = true;
     while (cursor.y < height) {
@@ -273,7 +272,7 @@ bool DecodeWith(PictureStream& stream, bool fourBit, Painter& painter, std::uint
                 static_cast<std::size_t>(window.end - window.next) < kFastWindowBytes) {
                 moreToRead = window.Want(kFastWindowBytes);
             }
-            FastCommandsFor(window, cursor, painter, fourBit, indices);
+            FastCommandsFor(window, cursor, painter, fourBit);
         }
         if (!window.Want(2)) {
             complete = false; // ended with rows still ahead and no end-of-bitmap
