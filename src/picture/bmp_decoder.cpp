@@ -11,9 +11,10 @@
 
 namespace {
 
-// Bytes per read of 24-bit rows straight into the picture: enough to make the
-// reads cheap, few enough to keep them in the cache for the swap that follows.
-constexpr std::size_t kDirectReadBytes = std::size_t{128} << 10;
+// Bytes per read of rows straight into the picture: enough to make the reads
+// cheap (each read has a cost of its own that smaller ones pay more often),
+// few enough to keep them in the second-level cache for the pass that follows.
+constexpr std::size_t kDirectReadBytes = std::size_t{512} << 10;
 
 std::uint32_t Read16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
@@ -316,42 +317,71 @@ bool CheckPixelBytes(const Head& head, const Layout& layout, PictureFailure& fai
 }
 
 // Bottom-up 24-bit rows are laid out in the file as in the picture, with blue
-// and red swapped: they are read straight into it, a few at a time, swapped in
-// place while they are still in the cache, and their padding cleared.
-bool ReadRows24InPlace(PictureStream& stream, const Layout& layout, std::uint8_t* pixels,
-                       std::size_t rowBytes, PictureFailure& failure) {
+// and red swapped; bottom-up 32-bit rows in the plain blue-green-red-unused
+// layout are the picture's pixels with a fourth byte each. Either are read
+// straight into the picture, a few rows at a time, starting where their first
+// row belongs (32-bit rows reach into the rows after it, which are not written
+// yet), and turned into the picture's pixels there while they are still in the
+// cache: swapped in place, or packed towards the front of the picture. So the
+// pixels are written once by the read and once more in the cache, and never
+// copied through the stream's window. Stops before the rows that do not fit in
+// what is left of the picture (the last 32-bit row never does); `rowsDone`
+// says how many were read.
+bool ReadRowsInPlace(PictureStream& stream, const Layout& layout, const PixelTables& tables,
+                     std::uint8_t* pixels, std::size_t rowBytes, std::size_t& rowsDone,
+                     PictureFailure& failure) {
+    const bool packed = layout.bitCount == 32;
     const std::size_t pixelBytes = static_cast<std::size_t>(layout.width) * kRgbBytes;
-    const std::size_t rowsPerRead = rowBytes < kDirectReadBytes ? kDirectReadBytes / rowBytes : 1;
-    const auto swap = ActiveRowKernels().swapRedBlue;
+    const std::size_t fileStride = static_cast<std::size_t>(FileStride(layout));
+    const std::size_t fileRowBytes = static_cast<std::size_t>(FileRowBytes(layout));
+    const std::size_t rowsPerRead =
+        fileStride < kDirectReadBytes ? kDirectReadBytes / fileStride : 1;
+    const RowKernels& kernels = ActiveRowKernels();
     const std::size_t rows = static_cast<std::size_t>(layout.height);
-    for (std::size_t row = 0; row < rows;) {
-        const std::size_t count = rows - row < rowsPerRead ? rows - row : rowsPerRead;
-        std::uint8_t* first = pixels + row * rowBytes;
+    std::size_t row = 0;
+    while (row < rows) {
+        std::size_t count = rows - row < rowsPerRead ? rows - row : rowsPerRead;
         // The file's last row may end without its padding.
-        const std::size_t bytes =
-            count * rowBytes - (row + count == rows ? rowBytes - pixelBytes : 0);
-        if (!ReadBytes(stream, first, bytes)) {
+        const auto bytesOf = [&](std::size_t n) {
+            return n * fileStride - (row + n == rows ? fileStride - fileRowBytes : 0);
+        };
+        const std::size_t room = (rows - row) * rowBytes;
+        if (bytesOf(count) > room) {
+            count = room / fileStride; // fewer, and so not the last: whole rows
+        }
+        if (count == 0) {
+            break;
+        }
+        std::uint8_t* first = pixels + row * rowBytes;
+        if (!ReadBytes(stream, first, bytesOf(count))) {
             return FailStream(stream, failure, "pixels");
         }
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t* target = first + i * rowBytes;
-            swap(target, layout.width);
+            if (packed) {
+                kernels.bgrx32(first + i * fileStride, target, layout.width, tables);
+            } else {
+                kernels.swapRedBlue(target, layout.width);
+            }
+            // Behind the next row's first byte in the file, so it clears nothing unread.
             std::memset(target + pixelBytes, 0, rowBytes - pixelBytes);
         }
         row += count;
     }
+    rowsDone = row;
     return true;
 }
 
-// Any uncompressed rows: each row in spans through the stream's window, then
-// its padding cleared, then the file's padding passed over.
+// Any uncompressed rows from `firstRow` on (the stream at its first byte): each
+// row in spans through the stream's window, then its padding cleared, then the
+// file's padding passed over.
 bool DecodeRows(PictureStream& stream, const Layout& layout, RowDecoder decoder,
                 const PixelTables& tables, std::uint8_t* pixels, std::size_t rowBytes,
-                PictureFailure& failure) {
+                std::int64_t firstRow, PictureFailure& failure) {
     const std::int64_t spanPixels = kSpanBits / layout.bitCount;
     const std::int64_t filePadding = FileStride(layout) - FileRowBytes(layout);
     const std::size_t pixelBytes = static_cast<std::size_t>(layout.width) * kRgbBytes;
-    for (std::int64_t row = 0; row < layout.height; ++row) {
+    for (std::int64_t row = firstRow; row < layout.height; ++row) {
         const std::int64_t targetRow = layout.topDown ? layout.height - 1 - row : row;
         std::uint8_t* target = pixels + static_cast<std::size_t>(targetRow) * rowBytes;
         for (std::int64_t x = 0; x < layout.width; x += spanPixels) {
@@ -413,10 +443,16 @@ Picture* DecodePictureStream(PictureStream& stream, PictureFailure& failure) {
                 Fail(failure, PictureError::BadRle, "run-length data");
             }
         }
-    } else if (layout.bitCount == 24 && !layout.topDown) {
-        decoded = ReadRows24InPlace(stream, layout, picture->pixels, rowBytes, failure);
     } else {
-        decoded = DecodeRows(stream, layout, decoder, tables, picture->pixels, rowBytes, failure);
+        std::size_t rowsDone = 0;
+        // Over memory the rows are converted where they are, with no copy at all.
+        const bool inPlace = stream.source != nullptr && !layout.topDown &&
+                             (layout.bitCount == 24 ||
+                              (layout.bitCount == 32 && decoder == ActiveRowKernels().bgrx32));
+        decoded = (!inPlace || ReadRowsInPlace(stream, layout, tables, picture->pixels, rowBytes,
+                                               rowsDone, failure)) &&
+                  DecodeRows(stream, layout, decoder, tables, picture->pixels, rowBytes,
+                             static_cast<std::int64_t>(rowsDone), failure);
     }
     if (!decoded) {
         FreePicture(picture);

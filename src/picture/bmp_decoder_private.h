@@ -80,7 +80,7 @@ void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int3
 // The kernels that come in a plain and a SIMD version: the most common layouts.
 struct RowKernels {
     RowDecoder bgr24;    // 24-bit pixels: blue, green, red
-    RowDecoder bgrx32;   // 32-bit pixels: blue, green, red, unused
+    RowDecoder bgrx32;   // 32-bit pixels: blue, green, red, unused; target <= source may overlap
     RowDecoder palette8; // 8-bit palette indices
     // Turns `count` blue-green-red pixels at `pixels` into red-green-blue in place.
     void (*swapRedBlue)(std::uint8_t* pixels, std::int32_t count);

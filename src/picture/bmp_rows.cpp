@@ -49,13 +49,18 @@ void DecodeWide(const std::uint8_t* source, std::uint8_t* target, std::int32_t c
     }
 }
 
-// Blue-green-red pixels of `stride` bytes (the fourth, if any, unused).
+// Blue-green-red pixels of `stride` bytes (the fourth, if any, unused). Each
+// pixel is read whole before it is written, so `target` may be `source` or, for
+// wider pixels, lie before it.
 template <int stride>
 void DecodeBgr(const std::uint8_t* source, std::uint8_t* target, std::int32_t count) {
     for (std::int32_t x = 0; x < count; ++x, source += stride, target += kRgbBytes) {
-        target[0] = source[2];
-        target[1] = source[1];
-        target[2] = source[0];
+        const std::uint8_t blue = source[0];
+        const std::uint8_t green = source[1];
+        const std::uint8_t red = source[2];
+        target[0] = red;
+        target[1] = green;
+        target[2] = blue;
     }
 }
 

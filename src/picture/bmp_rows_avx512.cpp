@@ -43,6 +43,9 @@ constexpr int kLane = 64;
 constexpr std::int32_t kBgrStep = 21;
 // 32-bit pixels per register (48 bytes of output).
 constexpr std::int32_t kBgrxStep = 16;
+// Pixels per block of three output registers, aligned where the output is.
+constexpr std::int32_t kBlockPixels = 64;
+constexpr int kBlockOut = 3;
 // Palette pixels per step, and their output in three registers.
 constexpr std::int32_t kPaletteStep = 64;
 constexpr int kPaletteOut = 3;
@@ -55,6 +58,8 @@ constexpr int kPaletteOut = 3;
 struct Avx512Tables {
     std::uint8_t bgr[kLane];
     std::uint8_t bgrx[kLane];
+    std::uint8_t bgrBlock[kBlockOut][kLane];
+    std::uint8_t bgrxBlock[kBlockOut][kLane];
     std::uint8_t redGreen[kPaletteOut][kLane];
     std::uint8_t blue[kPaletteOut][kLane];
     std::uint8_t repeat[kPaletteOut][kLane];
@@ -67,6 +72,18 @@ constexpr Avx512Tables MakeAvx512Tables() {
         t.bgr[j] = static_cast<std::uint8_t>(j < 63 ? j + 2 - 2 * (j % 3) : j);
         const int pixel = j / 3;
         t.bgrx[j] = static_cast<std::uint8_t>(j < 48 ? pixel * 4 + 2 - j % 3 : 0);
+    }
+    for (int k = 0; k < kBlockOut; ++k) {
+        for (int j = 0; j < kLane; ++j) {
+            const int at = k * kLane + j;
+            // Output register k of a block from input registers k and k + 1
+            // (24 bits: 0 and 1, 0 and 1, 1 and 2), counted from the first of them.
+            const int bgrFrom = at + 2 - 2 * (at % 3) - (k == 2 ? kLane : 0);
+            // Its one byte from register 2 (block byte 126 is input byte 128)
+            // comes in separately; the index here is any.
+            t.bgrBlock[k][j] = static_cast<std::uint8_t>(bgrFrom < 2 * kLane ? bgrFrom : 0);
+            t.bgrxBlock[k][j] = static_cast<std::uint8_t>(at / 3 * 4 + 2 - at % 3 - k * kLane);
+        }
     }
     for (int k = 0; k < kPaletteOut; ++k) {
         for (int j = 0; j < kLane; ++j) {
@@ -102,11 +119,18 @@ TEMBROLIS_AVX512 __mmask64 LowBits(std::size_t count) {
     return count >= 64 ? ~__mmask64{0} : _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count));
 }
 
-// `count` 24-bit pixels from `source` to `target`, red and blue swapped; the
-// two may be the same. Each step's load comes before the previous step's
-// store, and a full step's 64th byte is stored as it was loaded.
-TEMBROLIS_AVX512 void Bgr24ToRgb(const std::uint8_t* source, std::uint8_t* target,
-                                 std::int32_t count) {
+// Pixels before the first whose output starts on a 64-byte boundary (at most
+// 63: 3 * 43 is 1 modulo 64), so that blocks store whole cache lines.
+std::int32_t PixelsToAlignment(const std::uint8_t* target) {
+    const unsigned shortOf = static_cast<unsigned>(-reinterpret_cast<std::uintptr_t>(target)) & 63u;
+    return static_cast<std::int32_t>(shortOf * 43u & 63u);
+}
+
+// `count` 24-bit pixels from `source` to `target`, red and blue swapped, 21 at
+// a time; the two may be the same. Each step's load comes before the previous
+// step's store, and a full step's 64th byte is stored as it was loaded.
+TEMBROLIS_AVX512 void Bgr24ToRgbSteps(const std::uint8_t* source, std::uint8_t* target,
+                                      std::int32_t count) {
     const __m512i order = Table(kAvx.bgr);
     std::int32_t x = 0;
     // Full 64-byte loads and stores while 22 pixels (66 bytes) are left.
@@ -129,6 +153,36 @@ TEMBROLIS_AVX512 void Bgr24ToRgb(const std::uint8_t* source, std::uint8_t* targe
     }
 }
 
+// `count` 24-bit pixels from `source` to `target`, red and blue swapped; the
+// two may be the same. Up to alignment in steps, then 64 pixels at a time in
+// three registers, all three loaded before any is stored, then steps again.
+TEMBROLIS_AVX512 void Bgr24ToRgb(const std::uint8_t* source, std::uint8_t* target,
+                                 std::int32_t count) {
+    std::int32_t x = PixelsToAlignment(target);
+    if (count - x < kBlockPixels) {
+        Bgr24ToRgbSteps(source, target, count);
+        return;
+    }
+    Bgr24ToRgbSteps(source, target, x);
+    const __m512i order0 = Table(kAvx.bgrBlock[0]);
+    const __m512i order1 = Table(kAvx.bgrBlock[1]);
+    const __m512i order2 = Table(kAvx.bgrBlock[2]);
+    const __mmask64 fromThird = __mmask64{1} << 62;
+    for (; x + kBlockPixels <= count; x += kBlockPixels) {
+        const std::size_t at = static_cast<std::size_t>(x) * kRgbBytes;
+        const __m512i a = _mm512_loadu_si512(source + at);
+        const __m512i b = _mm512_loadu_si512(source + at + kLane);
+        const __m512i c = _mm512_loadu_si512(source + at + 2 * kLane);
+        const __m512i middle = _mm512_permutex2var_epi8(a, order1, b);
+        _mm512_storeu_si512(target + at, _mm512_permutex2var_epi8(a, order0, b));
+        _mm512_storeu_si512(target + at + kLane, _mm512_mask_permutexvar_epi8(
+                                                     middle, fromThird, _mm512_setzero_si512(), c));
+        _mm512_storeu_si512(target + at + 2 * kLane, _mm512_permutex2var_epi8(b, order2, c));
+    }
+    const std::size_t done = static_cast<std::size_t>(x) * kRgbBytes;
+    Bgr24ToRgbSteps(source + done, target + done, count - x);
+}
+
 void DecodeRow24Avx512(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                        const PixelTables& /*tables*/) {
     Bgr24ToRgb(source, target, count);
@@ -138,8 +192,11 @@ void SwapRedBlueAvx512(std::uint8_t* pixels, std::int32_t count) {
     Bgr24ToRgb(pixels, pixels, count);
 }
 
-TEMBROLIS_AVX512 void DecodeRow32Avx512(const std::uint8_t* source, std::uint8_t* target,
-                                        std::int32_t count, const PixelTables& /*tables*/) {
+// `count` 32-bit pixels to 24-bit ones, 16 at a time. Each step's load comes
+// before its store, which ends before the next step's load begins, so `target`
+// may be `source` or lie before it.
+TEMBROLIS_AVX512 void Bgrx32ToRgbSteps(const std::uint8_t* source, std::uint8_t* target,
+                                       std::int32_t count) {
     const __m512i order = Table(kAvx.bgrx);
     std::int32_t x = 0;
     // Full stores (16 bytes past the step, written again by the next) while
@@ -157,6 +214,37 @@ TEMBROLIS_AVX512 void DecodeRow32Avx512(const std::uint8_t* source, std::uint8_t
                                 Permute(order, here));
         x += left;
     }
+}
+
+// As Bgrx32ToRgbSteps, up to alignment, then 64 pixels at a time: four loads,
+// then three whole stores.
+TEMBROLIS_AVX512 void DecodeRow32Avx512(const std::uint8_t* source, std::uint8_t* target,
+                                        std::int32_t count, const PixelTables& /*tables*/) {
+    std::int32_t x = PixelsToAlignment(target);
+    if (count - x < kBlockPixels) {
+        Bgrx32ToRgbSteps(source, target, count);
+        return;
+    }
+    Bgrx32ToRgbSteps(source, target, x);
+    const __m512i order0 = Table(kAvx.bgrxBlock[0]);
+    const __m512i order1 = Table(kAvx.bgrxBlock[1]);
+    const __m512i order2 = Table(kAvx.bgrxBlock[2]);
+    for (; x + kBlockPixels <= count; x += kBlockPixels) {
+        const std::uint8_t* from = source + static_cast<std::size_t>(x) * 4;
+        std::uint8_t* to = target + static_cast<std::size_t>(x) * kRgbBytes;
+        const __m512i a = _mm512_loadu_si512(from);
+        const __m512i b = _mm512_loadu_si512(from + kLane);
+        const __m512i c = _mm512_loadu_si512(from + 2 * kLane);
+        const __m512i d = _mm512_loadu_si512(from + 3 * kLane);
+        const __m512i first = _mm512_permutex2var_epi8(a, order0, b);
+        const __m512i second = _mm512_permutex2var_epi8(b, order1, c);
+        const __m512i third = _mm512_permutex2var_epi8(c, order2, d);
+        _mm512_storeu_si512(to, first);
+        _mm512_storeu_si512(to + kLane, second);
+        _mm512_storeu_si512(to + 2 * kLane, third);
+    }
+    Bgrx32ToRgbSteps(source + static_cast<std::size_t>(x) * 4,
+                     target + static_cast<std::size_t>(x) * kRgbBytes, count - x);
 }
 
 // One channel of 64 palette entries at once: four registers of the channel's

@@ -113,6 +113,9 @@ void SwapRedBlueSsse3(std::uint8_t* pixels, std::int32_t count) {
     Bgr24ToRgb(pixels, pixels, count);
 }
 
+// All four loads of a step come before its stores, which end before the next
+// step's loads begin, and the tail reads each pixel before writing it: `target`
+// may be `source` or lie before it.
 __attribute__((target("ssse3"))) void DecodeRow32Ssse3(const std::uint8_t* source,
                                                        std::uint8_t* target, std::int32_t count,
                                                        const PixelTables& /*tables*/) {
@@ -132,9 +135,11 @@ __attribute__((target("ssse3"))) void DecodeRow32Ssse3(const std::uint8_t* sourc
     source += static_cast<std::size_t>(x) * 4;
     target += static_cast<std::size_t>(x) * kRgbBytes;
     for (; x < count; ++x, source += 4, target += kRgbBytes) {
+        const std::uint8_t blue = source[0];
+        const std::uint8_t green = source[1];
         target[0] = source[2];
-        target[1] = source[1];
-        target[2] = source[0];
+        target[1] = green;
+        target[2] = blue;
     }
 }
 

@@ -101,8 +101,9 @@ class PictureRead : public testing::Test {
 };
 
 // Pictures of each way the loader reads pixels: 24-bit rows straight into the
-// picture, 32-bit and 8-bit rows through the window, and run lengths; each
-// larger than the window (256 KiB), so that it is refilled many times.
+// picture, 32-bit rows straight into it and their last ones through the window,
+// 8-bit rows through the window, and run lengths; each larger than the window
+// (256 KiB), so that it is refilled many times.
 std::vector<std::vector<std::uint8_t>> LargePictures() {
     std::vector<std::vector<std::uint8_t>> files;
     const int width = 301;
@@ -191,7 +192,7 @@ TEST_F(PictureRead, InterruptedAndShortReadsAreRetried) {
 TEST_F(PictureRead, FailedAndEarlyEndingReadsRefuseThePicture) {
     const std::vector<std::vector<std::uint8_t>> pictures = LargePictures();
     // The 24-bit picture (rows read straight into it) and the 32-bit one
-    // (rows through the window).
+    // (rows read straight into it, the last ones through the window).
     for (const std::vector<std::uint8_t>& file : {pictures[0], pictures[1]}) {
         Write(file);
         const long size = static_cast<long>(file.size());

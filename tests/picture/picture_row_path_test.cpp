@@ -112,6 +112,60 @@ TEST_P(RowKernelPaths, GiveRedGreenBlueAndStayInTheirRows) {
     }
 }
 
+// Rows long enough for the wide kernels' aligned blocks, with the output at
+// every offset from a cache line: into a buffer of their own, and where the
+// file's rows were read into the picture, 24-bit ones swapped where they are
+// and 32-bit ones packed towards the front from the same first byte.
+TEST_P(RowKernelPaths, ConvertLongRowsAtEveryAlignmentAndInPlace) {
+    const PixelTables tables{};
+    constexpr std::size_t kLine = 64;
+    for (const std::int32_t count : {3, 70, 130, 257}) {
+        const std::size_t n = static_cast<std::size_t>(count);
+        std::vector<std::uint8_t> source(n * 4);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            source[i] = SourceByte(i);
+        }
+        for (std::size_t offset = 0; offset < kLine; ++offset) {
+            for (const int sourceBytes : {3, 4}) {
+                for (const bool inPlace : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << count << " pixels of " << sourceBytes << " bytes at offset "
+                                 << offset << (inPlace ? ", in place" : ""));
+                    std::vector<std::uint8_t> buffer(n * 4 + 2 * kLine + kLine, kGuard);
+                    std::uint8_t* line =
+                        buffer.data() +
+                        (kLine - reinterpret_cast<std::uintptr_t>(buffer.data()) % kLine);
+                    std::uint8_t* target = line + offset;
+                    const std::uint8_t* from = source.data();
+                    if (inPlace) {
+                        std::memcpy(target, source.data(), n * sourceBytes);
+                        from = target;
+                    }
+                    if (sourceBytes == 3 && inPlace) {
+                        kernels.swapRedBlue(target, count);
+                    } else {
+                        (sourceBytes == 3 ? kernels.bgr24 : kernels.bgrx32)(from, target, count,
+                                                                            tables);
+                    }
+                    for (std::size_t x = 0; x < n; ++x) {
+                        for (std::size_t c = 0; c < 3; ++c) {
+                            ASSERT_EQ(target[x * 3 + c], SourceByte(x * sourceBytes + 2 - c))
+                                << "pixel " << x << " channel " << c;
+                        }
+                    }
+                    const std::uint8_t* end = target + n * (inPlace ? sourceBytes : 3);
+                    for (const std::uint8_t* at = buffer.data(); at < buffer.data() + buffer.size();
+                         ++at) {
+                        if (at < target || at >= end) {
+                            ASSERT_EQ(*at, kGuard) << "written outside at " << (at - target);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Whole pictures wide enough for several SIMD steps, with every row padding:
 // the decoder must use the path's kernels for the rows and still clear the
 // padding and put the rows in order.
