@@ -1,7 +1,9 @@
 // libFuzzer entry for the BMP decoder. Decodes each input with the plain row
-// kernels and with every SIMD set this processor runs: all must agree on the
+// kernels and with every SIMD set this processor runs, and once more read as a
+// file is (through the loader's window, in short reads): all must agree on the
 // result and on the reason of a refusal. Reads the decoded picture (a checksum) so that it and
 // its allocation cannot be optimised away.
+#include "bmp_decoder.h"
 #include "bmp_decoder_private.h"
 #include "picture_loader.h"
 
@@ -60,6 +62,46 @@ std::size_t TotalBytes(const Picture* picture) {
     return picture != nullptr ? RowBytes(*picture) * static_cast<std::size_t>(picture->height) : 0;
 }
 
+// The input as a file: read at most `most` bytes at a time, so that reads end
+// all over the picture.
+struct InputFile {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+    std::size_t most;
+};
+
+std::int64_t ReadInput(void* handle, std::uint8_t* into, std::size_t size, int& /*systemError*/) {
+    InputFile& file = *static_cast<InputFile*>(handle);
+    std::size_t count = file.size - file.at;
+    count = count < size ? count : size;
+    count = count < file.most ? count : file.most;
+    std::memcpy(into, file.data + file.at, count);
+    file.at += count;
+    return static_cast<std::int64_t>(count);
+}
+
+// The loader's window on a file, as large as the loader's.
+std::uint8_t fileWindow[std::size_t{256} << 10];
+
+// `data` decoded as LoadPicture decodes a file of these bytes.
+Picture* DecodeAsFile(const std::uint8_t* data, std::size_t size, PictureFailure& failure) {
+    failure = PictureFailure{};
+    InputFile file{data, size, 0, 1 + size % 4093};
+    const PictureSource source{&file, ReadInput};
+    PictureStream stream = FileStream(source, size, fileWindow, sizeof fileWindow);
+    return DecodePictureStream(stream, failure);
+}
+
+bool SamePicture(const Picture* a, const Picture* b, std::uint32_t aSum) {
+    if (a->width != b->width || a->height != b->height || Check(*b) != aSum) {
+        return false;
+    }
+    // Pictures over 4 MiB (run-length ones: no input of 64 KiB holds more
+    // uncompressed pixels) are compared by what Check reads of them.
+    return TotalBytes(b) > kWhole || std::memcmp(a->pixels, b->pixels, TotalBytes(b)) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,18 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((fast == nullptr) != (plain == nullptr) || fastFailure.error != plainFailure.error) {
             std::abort(); // the two paths disagree on whether or why
         }
-        if (fast != nullptr) {
-            // Pictures over 4 MiB (run-length ones: no input of 64 KiB holds more
-            // uncompressed pixels) are compared by what Check reads of them.
-            const bool whole = TotalBytes(fast) <= kWhole;
-            if (plain->width != fast->width || plain->height != fast->height ||
-                Check(*fast) != plainSum ||
-                (whole && std::memcmp(plain->pixels, fast->pixels, TotalBytes(fast)) != 0)) {
-                std::abort(); // the two paths decode differently
-            }
+        if (fast != nullptr && !SamePicture(plain, fast, plainSum)) {
+            std::abort(); // the two paths decode differently
         }
         FreePicture(fast);
     }
+    // With the fastest kernels, the last chosen.
+    PictureFailure fileFailure;
+    Picture* read = DecodeAsFile(data, size, fileFailure);
+    if ((read == nullptr) != (plain == nullptr) || fileFailure.error != plainFailure.error ||
+        (read != nullptr && !SamePicture(plain, read, plainSum))) {
+        std::abort(); // a file decodes differently from the same bytes in memory
+    }
+    FreePicture(read);
     FreePicture(plain);
     return 0;
 }
