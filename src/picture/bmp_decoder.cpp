@@ -16,6 +16,12 @@ namespace {
 // few enough to keep them in the second-level cache for the pass that follows.
 constexpr std::size_t kDirectReadBytes = std::size_t{512} << 10;
 
+// Where huge pages are off, the picture's pages are handed out this far ahead
+// of the rows being written: each is cleared by the system just before the
+// decoder writes it, while it is still in the cache, instead of all of them
+// long before.
+constexpr std::size_t kHandOutBytes = std::size_t{256} << 10;
+
 std::uint32_t Read16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
 }
@@ -79,6 +85,25 @@ struct Layout {
     std::uint32_t compression;
     std::uint32_t colorsUsed; // 0 when the header has no such field
 };
+
+// How much of the picture's pixels has pages, from the front.
+struct PicturePages {
+    std::uint8_t* pixels;
+    std::size_t total;
+    std::size_t ready; // total where the pages came with the memory
+};
+
+// Makes sure the first `upTo` bytes of the pixels have pages.
+void HandOutUpTo(PicturePages& pages, std::size_t upTo) {
+    if (upTo <= pages.ready) {
+        return;
+    }
+    std::size_t to = pages.ready + kHandOutBytes;
+    to = to < upTo ? upTo : to;
+    to = to < pages.total ? to : pages.total;
+    HandOutPictureBytes(pages.pixels + pages.ready, to - pages.ready);
+    pages.ready = to;
+}
 
 // Takes the head into the window and checks the signature and the header size.
 bool ReadHead(PictureStream& stream, Head& head, PictureFailure& failure) {
@@ -328,8 +353,9 @@ bool CheckPixelBytes(const Head& head, const Layout& layout, PictureFailure& fai
 // what is left of the picture (the last 32-bit row never does); `rowsDone`
 // says how many were read.
 bool ReadRowsInPlace(PictureStream& stream, const Layout& layout, const PixelTables& tables,
-                     std::uint8_t* pixels, std::size_t rowBytes, std::size_t& rowsDone,
+                     PicturePages& pages, std::size_t rowBytes, std::size_t& rowsDone,
                      PictureFailure& failure) {
+    std::uint8_t* pixels = pages.pixels;
     const bool packed = layout.bitCount == 32;
     const std::size_t pixelBytes = static_cast<std::size_t>(layout.width) * kRgbBytes;
     const std::size_t fileStride = static_cast<std::size_t>(FileStride(layout));
@@ -353,6 +379,7 @@ bool ReadRowsInPlace(PictureStream& stream, const Layout& layout, const PixelTab
             break;
         }
         std::uint8_t* first = pixels + row * rowBytes;
+        HandOutUpTo(pages, row * rowBytes + bytesOf(count));
         if (!ReadBytes(stream, first, bytesOf(count))) {
             return FailStream(stream, failure, "pixels");
         }
@@ -376,14 +403,16 @@ bool ReadRowsInPlace(PictureStream& stream, const Layout& layout, const PixelTab
 // row in spans through the stream's window, then its padding cleared, then the
 // file's padding passed over.
 bool DecodeRows(PictureStream& stream, const Layout& layout, RowDecoder decoder,
-                const PixelTables& tables, std::uint8_t* pixels, std::size_t rowBytes,
+                const PixelTables& tables, PicturePages& pages, std::size_t rowBytes,
                 std::int64_t firstRow, PictureFailure& failure) {
+    std::uint8_t* pixels = pages.pixels;
     const std::int64_t spanPixels = kSpanBits / layout.bitCount;
     const std::int64_t filePadding = FileStride(layout) - FileRowBytes(layout);
     const std::size_t pixelBytes = static_cast<std::size_t>(layout.width) * kRgbBytes;
     for (std::int64_t row = firstRow; row < layout.height; ++row) {
         const std::int64_t targetRow = layout.topDown ? layout.height - 1 - row : row;
         std::uint8_t* target = pixels + static_cast<std::size_t>(targetRow) * rowBytes;
+        HandOutUpTo(pages, static_cast<std::size_t>(targetRow + 1) * rowBytes);
         for (std::int64_t x = 0; x < layout.width; x += spanPixels) {
             const std::int64_t span = layout.width - x < spanPixels ? layout.width - x : spanPixels;
             const std::size_t spanBytes =
@@ -424,11 +453,17 @@ Picture* DecodePictureStream(PictureStream& stream, PictureFailure& failure) {
         (static_cast<std::size_t>(layout.width) * kRgbBytes + kRowAlignment - 1) &
         ~(kRowAlignment - 1);
     const std::size_t totalBytes = rowBytes * static_cast<std::size_t>(layout.height);
-    Picture* picture =
-        AllocatePicture(layout.width, layout.height, totalBytes, runLengths ? kRunLengthSlack : 0);
+    // Rows written front to back get their pages as they go; the others all at once.
+    const bool handOutLater = !runLengths && !layout.topDown;
+    Picture* picture = AllocatePicture(layout.width, layout.height, totalBytes,
+                                       runLengths ? kRunLengthSlack : 0, handOutLater);
     if (picture == nullptr) {
         Fail(failure, PictureError::NoMemory, "bytes", static_cast<std::int64_t>(totalBytes));
         return nullptr;
+    }
+    PicturePages pages{picture->pixels, totalBytes, totalBytes};
+    if (handOutLater && PictureBytesHandedOutLater(totalBytes)) {
+        pages.ready = 0;
     }
     bool decoded = SkipBytes(stream, head.offBits - StreamOffset(stream));
     if (!decoded) {
@@ -449,9 +484,9 @@ Picture* DecodePictureStream(PictureStream& stream, PictureFailure& failure) {
         const bool inPlace = stream.source != nullptr && !layout.topDown &&
                              (layout.bitCount == 24 ||
                               (layout.bitCount == 32 && decoder == ActiveRowKernels().bgrx32));
-        decoded = (!inPlace || ReadRowsInPlace(stream, layout, tables, picture->pixels, rowBytes,
-                                               rowsDone, failure)) &&
-                  DecodeRows(stream, layout, decoder, tables, picture->pixels, rowBytes,
+        decoded = (!inPlace ||
+                   ReadRowsInPlace(stream, layout, tables, pages, rowBytes, rowsDone, failure)) &&
+                  DecodeRows(stream, layout, decoder, tables, pages, rowBytes,
                              static_cast<std::int64_t>(rowsDone), failure);
     }
     if (!decoded) {

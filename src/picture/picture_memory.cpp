@@ -6,6 +6,7 @@
 // of one fault each.
 #include "picture_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -14,6 +15,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,7 +53,7 @@ bool HugePagesOff() {
 } // namespace
 #endif
 
-unsigned char* AllocatePictureBytes(std::size_t size) {
+unsigned char* AllocatePictureBytes(std::size_t size, bool handOutLater) {
 #if defined(__linux__)
     if (size >= kLargeBlock) {
         // posix_memalign, not aligned_alloc: the size need not be a multiple
@@ -61,7 +63,7 @@ unsigned char* AllocatePictureBytes(std::size_t size) {
             // Only whole huge pages: the tail keeps small pages, so no more
             // memory is taken than was asked for.
             madvise(block, size / kHugePage * kHugePage, MADV_HUGEPAGE);
-            if (HugePagesOff()) {
+            if (!handOutLater && HugePagesOff()) {
                 // A third cheaper than the faults; huge pages, where there are
                 // some, are cheaper still when each is faulted in just before
                 // it is written, while it stays in the cache.
@@ -70,14 +72,37 @@ unsigned char* AllocatePictureBytes(std::size_t size) {
             return static_cast<unsigned char*>(block);
         }
     }
+#else
+    (void)handOutLater;
 #endif
     return static_cast<unsigned char*>(std::malloc(size));
 }
 
+bool PictureBytesHandedOutLater(std::size_t size) {
+#if defined(__linux__)
+    return size >= kLargeBlock && HugePagesOff();
+#else
+    (void)size;
+    return false;
+#endif
+}
+
+void HandOutPictureBytes(unsigned char* at, std::size_t size) {
+#if defined(__linux__)
+    // From the start of the page that holds `at`: still within the block's mapping.
+    const std::uintptr_t pageMask = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1;
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) & pageMask;
+    madvise(at - offset, size + offset, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 Picture* AllocatePicture(std::int32_t width, std::int32_t height, std::size_t pixelBytes,
-                         std::size_t slack) {
+                         std::size_t slack, bool handOutLater) {
     Picture* picture = static_cast<Picture*>(std::malloc(sizeof(Picture)));
-    unsigned char* pixels = AllocatePictureBytes(pixelBytes + slack);
+    unsigned char* pixels = AllocatePictureBytes(pixelBytes + slack, handOutLater);
     if (picture == nullptr || pixels == nullptr) {
         std::free(picture);
         std::free(pixels);
