@@ -181,6 +181,16 @@ class Browser:
         self.press_box_button("Yes")
         self.wait_frames()
 
+    def decline_show(self, url):
+        """Opens the page, answers the question with No and the closing box
+        with OK; returns once the show has ended with 1."""
+        self.open(url)
+        self.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+        self.press_box_button("No")
+        self.wait_box(CLOSE_CAPTION, CLOSE_TEXT, ["OK"])
+        self.press_box_button("OK")
+        self.wait_end(1)
+
 
 # ---------------------------------------------------------------- pictures
 
@@ -305,12 +315,7 @@ def case_fullscreen_button_and_wake_lock(browser, urls, native):
 
 
 def case_no_closes(browser, urls, native):
-    browser.open(urls["site"])
-    browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
-    browser.press_box_button("No")
-    browser.wait_box(CLOSE_CAPTION, CLOSE_TEXT, ["OK"])
-    browser.press_box_button("OK")
-    browser.wait_end(1)
+    browser.decline_show(urls["site"])
     check(browser.frames() == 0, "frames were drawn after No")
     browser.driver.find_element(By.ID, "again").click()
     browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
@@ -354,12 +359,7 @@ var slot = document.querySelector('.slot[data-name="zil3.bmp"]');
 
 
 def case_hostile_picture_dropped(browser, urls, native):
-    browser.open(urls["site"])
-    browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
-    browser.press_box_button("No")
-    browser.wait_box(CLOSE_CAPTION, CLOSE_TEXT, ["OK"])
-    browser.press_box_button("OK")
-    browser.wait_end(1)
+    browser.decline_show(urls["site"])
     bytes_ = hostile_picture()
     browser.js("window.beforeDrop = true;")
     browser.js(DROP, list(bytes_))
