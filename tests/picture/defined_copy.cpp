@@ -12,6 +12,8 @@ constexpr std::size_t kFileSize = 2;        // 32 bits: the length of the whole 
 constexpr std::size_t kInfoImageBytes = 20; // 32 bits: the length of the pixel data
 constexpr std::size_t kRlePairBytes = 2;
 constexpr std::size_t kRleDeltaBytes = 4;
+constexpr int kLongestRun = 255;
+constexpr std::uint8_t kFillIndex = 0;
 
 std::uint32_t Read(const std::vector<std::uint8_t>& file, std::size_t at, int bytes) {
     std::uint32_t value = 0;
@@ -106,48 +108,79 @@ std::string ReplaceIndicesPastPalette(std::vector<std::uint8_t>& file, const Sha
     return "";
 }
 
-// Walks the stream to its end of bitmap and, when that comes before the stream
-// has passed the last row, puts end of line codes in front of it.
-std::string CloseRunLengths(std::vector<std::uint8_t>& file, const Shape& shape) {
+// Runs of index 0 over `pixels` pixels that the stream skips (for RLE4 the
+// byte gives index 0 to both halves).
+void PutFill(std::vector<std::uint8_t>& out, int pixels) {
+    while (pixels > 0) {
+        const int run = pixels < kLongestRun ? pixels : kLongestRun;
+        out.push_back(static_cast<std::uint8_t>(run));
+        out.push_back(kFillIndex);
+        pixels -= run;
+    }
+}
+
+// From (x, row) to the start of `toRow`: the rest of each row filled, then its
+// end of line.
+void FillToRow(std::vector<std::uint8_t>& out, int width, int& x, int& row, int toRow) {
+    for (; row < toRow; ++row) {
+        PutFill(out, width - x);
+        out.push_back(kRleEscape);
+        out.push_back(kRleEndOfLine);
+        x = 0;
+    }
+}
+
+// Copies the stream command by command: runs and literals as they stand, the
+// pixels that an end of line, a delta or an early end of bitmap skips given
+// runs of their own, so that the stream reaches every pixel, row by row.
+std::string FillSkippedPixels(std::vector<std::uint8_t>& file, const Shape& shape) {
     if (shape.topDown) {
         return "run lengths in a top-down picture";
     }
     const bool fourBit = shape.compression == kRle4;
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + shape.offBits);
     std::size_t at = shape.offBits;
-    int rowsPassed = 0;
+    int x = 0;
+    int row = 0; // counted from the bottom, as the stream goes
     for (;;) {
         if (file.size() - at < kRlePairBytes) {
             return "no end of bitmap";
         }
         const unsigned count = file[at];
         const unsigned code = file[at + 1];
+        std::size_t length = kRlePairBytes;
         if (count != kRleEscape) {
-            at += kRlePairBytes;
+            out.insert(out.end(), file.begin() + at, file.begin() + at + length);
+            x += static_cast<int>(count);
         } else if (code == kRleEndOfLine) {
-            ++rowsPassed;
-            at += kRlePairBytes;
+            FillToRow(out, shape.width, x, row, row + 1);
         } else if (code == kRleEndOfBitmap) {
+            FillToRow(out, shape.width, x, row, shape.rows);
+            out.insert(out.end(), file.begin() + at, file.begin() + at + length);
+            at += length;
             break;
         } else if (code == kRleDelta) {
-            if (file.size() - at < kRleDeltaBytes) {
+            length = kRleDeltaBytes;
+            if (file.size() - at < length) {
                 return "delta cut short";
             }
-            rowsPassed += file[at + 3];
-            at += kRleDeltaBytes;
+            const int toX = x + file[at + 2];
+            FillToRow(out, shape.width, x, row, row + file[at + 3]);
+            PutFill(out, toX - x);
+            x = toX;
         } else {
             const std::size_t bytes = fourBit ? (code + 1) / 2 : code;
-            at += kRlePairBytes + bytes + bytes % 2;
+            length = kRlePairBytes + bytes + bytes % 2;
+            if (file.size() - at < length) {
+                return "literal cut short";
+            }
+            out.insert(out.end(), file.begin() + at, file.begin() + at + length);
+            x += static_cast<int>(code);
         }
+        at += length;
     }
-    if (rowsPassed < shape.rows) {
-        std::vector<std::uint8_t> endsOfLine;
-        for (int row = rowsPassed; row < shape.rows; ++row) {
-            endsOfLine.push_back(kRleEscape);
-            endsOfLine.push_back(kRleEndOfLine);
-        }
-        file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), endsOfLine.begin(),
-                    endsOfLine.end());
-    }
+    out.insert(out.end(), file.begin() + at, file.end());
+    file.swap(out);
     return "";
 }
 
@@ -166,7 +199,7 @@ DefinedCopy MakeDefinedCopy(const std::vector<std::uint8_t>& file) {
         copy.failure = ReplaceIndicesPastPalette(copy.file, shape);
     } else if ((shape.compression == kRle8 && shape.bitCount == 8) ||
                (shape.compression == kRle4 && shape.bitCount == 4)) {
-        copy.failure = CloseRunLengths(copy.file, shape);
+        copy.failure = FillSkippedPixels(copy.file, shape);
         Write(copy.file, kFileSize, static_cast<std::uint32_t>(copy.file.size()), 4);
         Write(copy.file, kFileInfoHeader + kInfoImageBytes,
               static_cast<std::uint32_t>(copy.file.size() - shape.offBits), 4);

@@ -1,6 +1,6 @@
 // A copy of a BMP file for a reference decoder: the same pixels wherever the
-// format defines them, and nothing left to the reader's discretion, so that a
-// strict reference reads it and a lenient one cannot differ on it.
+// file gives them, and every other pixel given too, so that nothing is left
+// to the reader's discretion and a reader that refuses the copy is at fault.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,12 @@ struct DefinedCopy {
     std::string failure; // empty when `file` holds the copy
 };
 
-// Makes two changes and nothing else:
-// - an uncompressed palette picture: every index past the palette (a pixel the
-//   format gives no colour) becomes index 0;
-// - a run-length picture whose end of bitmap comes before the last row: end of
-//   line codes go in before it until the stream has passed the last row. They
-//   set no pixel, and no pixel after the end of bitmap is set either way.
-// The file and image size fields then count the longer stream. A file with
-// neither is copied unchanged.
+// Changes only pixels the format leaves without a colour, to index 0:
+// - an uncompressed palette picture: every index past the palette;
+// - a run-length picture: the pixels that an end of line, a delta or an end of
+//   bitmap before the last row skips get runs of their own in place of the
+//   skip. Every run and literal of the file is copied as it stands, so the
+//   reference decodes the file's own commands for every pixel they give.
+// The file and image size fields then count the new stream. A file that leaves
+// no pixel open comes back unchanged.
 DefinedCopy MakeDefinedCopy(const std::vector<std::uint8_t>& file);

@@ -1,10 +1,11 @@
 // Our decoder against an independent one: ImageMagick's convert decodes every
 // variant file, and both must agree on every pixel the format defines.
 // convert gets a copy of the file with nothing left undefined (defined_copy.h):
-// indices past the palette replaced, run-length streams walked to their last
-// row. It changes no pixel the format defines, our decoder still reads the
-// original, and the comparison skips only the pixels the fixture marks as our
-// own choice, so a refusal of the copy is a failure like any wrong pixel.
+// indices past the palette replaced, pixels a run-length stream skips given
+// runs of their own. It changes no pixel the format defines, our decoder still
+// reads the original, and the comparison skips only the pixels the fixture
+// marks as our own choice; the copy is wholly defined, so convert refusing it
+// is a failure like any wrong pixel.
 // We widen a channel of b bits by round(v * 255 / max). ImageMagick widens
 // channels narrower than 8 bits by shifting v to the top (4-bit white becomes
 // 240), sometimes replicating bits below and sometimes rounding one down on the
