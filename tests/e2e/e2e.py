@@ -1419,8 +1419,9 @@ def case_install(fx):
     check(result.returncode == 0, "cmake --install failed: %s" % result.stderr)
     launcher = os.path.join(stage, "usr/share/applications/tembrolis.desktop")
     check(os.path.isfile(launcher), "no launcher at %s" % launcher)
-    result = subprocess.run(["desktop-file-validate", launcher], capture_output=True,
-                            text=True, timeout=sd.PATIENCE_S)
+    # Errors and warnings only: the hints are advice that grows with its versions.
+    result = subprocess.run(["desktop-file-validate", "--no-hints", launcher],
+                            capture_output=True, text=True, timeout=sd.PATIENCE_S)
     check(result.returncode == 0 and not result.stdout.strip(),
           "desktop-file-validate: %s %s" % (result.stdout, result.stderr))
     entry = sd.desktop_entry(launcher)

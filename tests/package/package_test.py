@@ -233,9 +233,11 @@ def case_deb_png_icons(context):
 
 def case_deb_launcher_validates(context):
     """desktop-file-validate has nothing to say, and the launcher is in the
-    games menu, where a program in /usr/games belongs."""
+    games menu, where a program in /usr/games belongs. Its errors and warnings
+    are the Desktop Entry rules; its hints are advice that grows with its
+    versions, so they are left out."""
     path = os.path.join(unpacked(context), "usr/share/applications/tembrolis.desktop")
-    result = run(["desktop-file-validate", path])
+    result = run(["desktop-file-validate", "--no-hints", path])
     check(result.returncode == 0 and not (result.stdout + result.stderr).strip(),
           "desktop-file-validate gave %d: %s" % (result.returncode,
                                                  (result.stdout + result.stderr).strip()))
