@@ -33,5 +33,7 @@ echo "== fuzz: $seconds s"
     echo "fuzz: FINDING, see $out/findings/" >&2
     exit 1
 }
-grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$out/last-run.log"
+# The run's figures, as libFuzzer words them; their wording is no part of the verdict.
+grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$out/last-run.log" ||
+    echo "fuzz: this libFuzzer printed no final figures"
 echo "fuzz: clean"
