@@ -88,6 +88,9 @@ std::size_t PaletteEntries(const Shape& shape) {
 }
 
 std::string ReplaceIndicesPastPalette(std::vector<std::uint8_t>& file, const Shape& shape) {
+    if (shape.width <= 0) {
+        return "no pixels in a row";
+    }
     const std::size_t entries = PaletteEntries(shape);
     const std::size_t stride =
         (static_cast<std::size_t>(shape.width) * shape.bitCount + 31) / 32 * kRowAlignment;
