@@ -51,9 +51,13 @@ elif [[ "${1:-}" == "--test" ]]; then
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then
-    # The Debian package's tools, rsvg-convert for its PNG icons, the cross
-    # compiler for the Windows zip and emscripten for the web zip.
-    packages+=(dpkg-dev librsvg2-bin zip mingw-w64 googletest emscripten)
+    # The Debian package's tools (dpkg-buildpackage with debhelper, over the
+    # build dependencies that debian/control names), rsvg-convert for its PNG
+    # icons, the cross compiler for the Windows zip and installer, NSIS for
+    # the installer, icoutils for the program's icon and emscripten for the
+    # web zip.
+    packages+=(dpkg-dev debhelper fakeroot git librsvg2-bin zip mingw-w64 googletest nsis
+               icoutils emscripten)
 elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libstb-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
     # The start-up race's peer (glxgears) and its mode-switching X server

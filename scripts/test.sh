@@ -121,8 +121,11 @@ if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
     done
 fi
 if stage "packages: build" one scripts/package.sh; then
+    arch=$(dpkg --print-architecture)
     stage "packages: checks" table tests/package/package_test.py \
-        --deb build/packages/tembrolis_*_amd64.deb --zip build/packages/tembrolis-*-win32.zip \
-        --web-zip build/packages/tembrolis-*-web.zip --bmp-tool build/package-deb/bin/rgb_to_bmp
+        --deb build/packages/tembrolis_*_"$arch".deb \
+        --changes build/packages/tembrolis_*_"$arch".changes \
+        --zip build/packages/tembrolis-*-win32.zip \
+        --web-zip build/packages/tembrolis-*-web.zip --bmp-tool build/debug/bin/rgb_to_bmp
 fi
 finish
