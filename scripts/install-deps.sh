@@ -17,13 +17,15 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
 windows=0
 recommends=(--no-install-recommends)
 if [[ "${1:-}" == "--windows-build" ]]; then
-    packages=(cmake ninja-build g++ mingw-w64 googletest)
+    # rsvg-convert and icotool draw the program's icon from the launcher's SVG.
+    packages=(cmake ninja-build g++ mingw-w64 googletest librsvg2-bin icoutils)
 elif [[ "${1:-}" == "--windows" ]]; then
     # The 32-bit program runs under Wine's 32-bit half, from the i386 archive.
     # Wine finds its X11 and OpenGL libraries through its recommendations.
     windows=1
     recommends=()
-    packages=(cmake ninja-build g++ mingw-w64 googletest wine wine64 wine32:i386 xvfb xauth
+    packages=(cmake ninja-build g++ mingw-w64 googletest librsvg2-bin icoutils nsis
+              wine wine64 wine32:i386 xvfb xauth
               xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy)
 elif [[ "${1:-}" == "--web-build" ]]; then
     # Emscripten (it brings Node, which its optimiser runs on) for the program,
