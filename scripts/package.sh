@@ -11,6 +11,9 @@
 #       .changes and .buildinfo that list them
 #   tembrolis-<version>-win32.zip  the 32-bit Windows program with its three
 #       pictures, a README.txt and the LICENSE.txt, in a folder of the same name
+#   tembrolis-<version>-setup.exe  the same files in a Windows installer
+#       (packaging/windows/tembrolis.nsi): Program Files, a Start-menu entry,
+#       an entry in Apps & features, an uninstaller
 #   tembrolis-<version>-web.zip  the show's web page (scripts/web.sh builds it:
 #       index.html and its script and style, tembrolis.js, tembrolis.wasm, the
 #       three pictures) and the LICENSE, in a folder of the same name, to put
@@ -25,7 +28,7 @@ jobs=$(nproc)
 out=build/packages
 mkdir -p "$out"
 # One of each, this one.
-rm -f "$out"/tembrolis{_,-dbgsym_}* "$out"/tembrolis-*-win32.zip "$out"/tembrolis-*-web.zip
+rm -f "$out"/tembrolis{_,-dbgsym_}* "$out"/tembrolis-*-{win32.zip,setup.exe,web.zip}
 
 # --- Debian package ---------------------------------------------------------
 # Built as a Debian developer builds it, with dpkg-buildpackage over debian/,
@@ -77,6 +80,16 @@ rm -f "$zip"
 find "$folder" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$(dirname "$folder")" && zip -q -X -r "$zip" "$name")
 echo "Built: $out/$name.zip"
+
+# --- Windows installer --------------------------------------------------------
+# The same files, with the program's icon, in an NSIS installer (makensis takes
+# absolute paths: it reads them relative to the script's folder).
+setup=$out/tembrolis-$version-setup.exe
+makensis -V2 -WX -DVERSION="$version" -DFILES="$PWD/$folder" \
+    -DICON="$PWD/build/windows-i686/resources/tembrolis.ico" -DOUTFILE="$PWD/$setup" \
+    packaging/windows/tembrolis.nsi
+touch -d "@$SOURCE_DATE_EPOCH" "$setup"
+echo "Built: $setup"
 
 # --- Web zip ------------------------------------------------------------------
 echo "== Web zip: build in build/web"

@@ -126,6 +126,7 @@ if stage "packages: build" one scripts/package.sh; then
         --deb build/packages/tembrolis_*_"$arch".deb \
         --changes build/packages/tembrolis_*_"$arch".changes \
         --zip build/packages/tembrolis-*-win32.zip \
+        --installer build/packages/tembrolis-*-setup.exe \
         --web-zip build/packages/tembrolis-*-web.zip --bmp-tool build/debug/bin/rgb_to_bmp
 fi
 finish

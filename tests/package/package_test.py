@@ -511,6 +511,197 @@ def case_zip_licence(context):
     check(text.decode().splitlines() == licence_lines(), "LICENSE.txt is not the LICENSE")
 
 
+# The icon's sizes in the .exe, each the launcher's SVG drawn at that size.
+EXE_ICON_SIZES = (16, 24, 32, 48, 64, 256)
+SVG = os.path.join(TREE, "packaging", "tembrolis.svg")
+
+
+def version_strings(blob):
+    """{name: value} of the String entries of a version resource (the
+    VS_VERSIONINFO tree that wrestool gives): each entry is its length, its
+    value's length in characters, its type (1, text), its name, then its
+    value, in UTF-16 with 0 ends, each part starting on 4 bytes."""
+    strings = {}
+
+    def entries(at, end):
+        while at + 6 <= end:
+            length, value_length, kind = (int.from_bytes(blob[at + i:at + i + 2], "little")
+                                          for i in (0, 2, 4))
+            if length < 6:
+                return
+            name_end = at + 6
+            while blob[name_end:name_end + 2] != b"\0\0":
+                name_end += 2
+            name = blob[at + 6:name_end].decode("utf-16-le")
+            value_at = name_end + 2
+            value_at += (-value_at) % 4
+            if name in ("StringFileInfo", "VarFileInfo") or len(name) == 8 and kind == 1 \
+                    and value_length == 0:
+                entries(value_at, at + length)  # a block of blocks
+            elif kind == 1:
+                text = blob[value_at:value_at + value_length * 2].decode("utf-16-le")
+                strings[name] = text.rstrip("\0")
+            at += length + (-length) % 4
+
+    # The root: VS_VERSION_INFO, its fixed part, then its children.
+    length, fixed_length = (int.from_bytes(blob[i:i + 2], "little") for i in (0, 2))
+    name_end = 6 + len("VS_VERSION_INFO\0") * 2
+    fixed_at = name_end + (-name_end) % 4
+    check(int.from_bytes(blob[fixed_at:fixed_at + 4], "little") == 0xFEEF04BD,
+          "the version resource has no fixed part")
+    children = fixed_at + fixed_length
+    entries(children + (-children) % 4, length)
+    return strings, blob[fixed_at:fixed_at + fixed_length]
+
+
+def check_exe_resources(exe, version, workdir):
+    """The .exe's icon group holds the six sizes, each the launcher's SVG drawn
+    at that size (rsvg-convert), and its version resource names the product,
+    the version, the copyright and the licence; read with wrestool."""
+    icon = os.path.join(workdir, "exe-icon.ico")
+    with open(icon, "wb") as out:
+        result = subprocess.run(["wrestool", "--extract", "--type=14", exe], stdout=out,
+                                stderr=subprocess.PIPE, timeout=300)
+    check(result.returncode == 0 and os.path.getsize(icon) > 0,
+          "wrestool finds no icon group in %s" % exe)
+    listing = run(["icotool", "--list", icon]).stdout
+    sizes = sorted(int(line.split("--width=")[1].split()[0]) for line in listing.splitlines()
+                   if "--width=" in line)
+    check(sizes == list(EXE_ICON_SIZES), "the icon's sizes are %s, expected %s"
+          % (sizes, list(EXE_ICON_SIZES)))
+    for size in EXE_ICON_SIZES:
+        ours = os.path.join(workdir, "exe-icon-%d.png" % size)
+        drawn = os.path.join(workdir, "svg-%d.png" % size)
+        check(run(["icotool", "--extract", "--width=%d" % size, "--output=" + ours,
+                   icon]).returncode == 0, "icotool cannot take the %d icon out" % size)
+        run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output", drawn,
+             SVG])
+        differing = run(["compare", "-metric", "AE",
+                         ours, drawn, "null:"])
+        check(differing.stderr.strip() == "0", "the %d icon is not the SVG drawn at %d: %s "
+              "pixels differ" % (size, size, differing.stderr.strip()))
+    blob = subprocess.run(["wrestool", "--extract", "--raw", "--type=16", exe],
+                          capture_output=True, timeout=300).stdout
+    check(blob, "wrestool finds no version resource in %s" % exe)
+    strings, fixed = version_strings(blob)
+    major, minor = (int(part) for part in version.split(".")[:2])
+    check(int.from_bytes(fixed[8:12], "little") == (major << 16 | minor),
+          "the fixed file version is not %s" % version)
+    expected = {"ProductName": "Tembrolis", "ProductVersion": version, "FileVersion": version,
+                "LegalCopyright": copyright_line()}
+    wrong = {name: strings.get(name) for name, value in expected.items()
+             if strings.get(name) != value}
+    check(not wrong, "the version strings %s, expected %s" % (wrong, expected))
+    check("MIT" in strings.get("Comments", ""), "no licence in %s" % strings)
+    check(strings.get("FileDescription"), "no description in %s" % strings)
+
+
+def case_zip_exe_resources(context):
+    version = os.path.basename(context.zip)[len("tembrolis-"):-len("-win32.zip")]
+    check_exe_resources(os.path.join(unzipped(context), "tembrolis.exe"), version,
+                        context.workdir)
+
+
+# ------------------------------------------------------------------ the installer
+
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tembrolis"
+START_MENU_ENTRY = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tembrolis.lnk"
+INSTALLED_FILES = ("tembrolis.exe", "README.txt", "LICENSE.txt", "uninstall.exe") + sd.PICTURES
+
+
+class WinePrefix:
+    """A Wine prefix of its own for the installer, so that nothing it does
+    stays in the one the other checks share."""
+
+    def __init__(self, workdir):
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env["WINEPREFIX"] = os.path.join(workdir, "wine-installer")
+        self.env["WINEDEBUG"] = "-all"
+
+    def run(self, *command):
+        return run([wine.WINE_RUN] + list(command), env=self.env)
+
+    def wait(self):
+        """Until every program in the prefix has ended (an uninstaller goes
+        on in a copy of itself after its start returns)."""
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
+
+    def unix_path(self, path):
+        return run(["winepath", "-u", path], env=self.env).stdout.strip()
+
+    def uninstall_entry(self):
+        """{value: data} of the installer's uninstall key (in the 32-bit view
+        of the registry, where a 32-bit installer writes), or None."""
+        result = self.run("reg", "query", UNINSTALL_KEY, "/reg:32")
+        if result.returncode != 0:
+            return None
+        entry = {}
+        for line in result.stdout.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                entry[parts[0]] = parts[2]
+        return entry
+
+
+def installer_version(context):
+    return os.path.basename(context.installer)[len("tembrolis-"):-len("-setup.exe")]
+
+
+def case_installer(context):
+    """The installer with /S: the files in Program Files, the Start-menu entry
+    and the uninstall entry with its version; the installed program runs in a
+    window and Esc gives 0; the uninstaller with /S takes all of it away."""
+    prefix = WinePrefix(context.workdir)
+    result = prefix.run(context.installer, "/S")
+    prefix.wait()
+    check(result.returncode == 0, "the installer gave %d: %s" % (result.returncode,
+                                                                 result.stderr[-500:]))
+    entry = prefix.uninstall_entry()
+    check(entry is not None, "no uninstall entry %s" % UNINSTALL_KEY)
+    version = installer_version(context)
+    for name, value in (("DisplayName", "Tembrolis"), ("DisplayVersion", version)):
+        check(entry.get(name) == value, "%s is %r, expected %r" % (name, entry.get(name), value))
+    location = entry.get("InstallLocation", "")
+    check(location.lower().startswith(("c:\\program files\\", "c:\\program files (x86)\\")),
+          "installed in %r, not in Program Files" % location)
+    uninstaller = location + "\\uninstall.exe"
+    check(entry.get("UninstallString", "").strip('"') == uninstaller,
+          "UninstallString is %r" % entry.get("UninstallString"))
+    folder = prefix.unix_path(location)
+    found = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    check(found == sorted(INSTALLED_FILES), "the program's folder holds %s, expected %s"
+          % (found, sorted(INSTALLED_FILES)))
+    shortcut = prefix.unix_path(START_MENU_ENTRY)
+    check(os.path.isfile(shortcut), "no Start-menu entry %s" % START_MENU_ENTRY)
+    with open(shortcut, "rb") as link:
+        target = (location + "\\tembrolis.exe").lower()
+        text = link.read().lower()
+        check(target.encode("utf-16-le") in text or target.encode() in text,
+              "the Start-menu entry does not start %s" % target)
+    check_exe_resources(os.path.join(folder, "tembrolis.exe"), version, context.workdir)
+
+    screen = wine.Screen(1024, 768, 24, prefix.env, context.workdir)
+    program = wine.Program(screen, os.path.join(folder, "tembrolis.exe"), folder,
+                           os.path.join(context.workdir, "installed.log"), ["--window"])
+    try:
+        window = screen.window(sd.TITLE, program)
+        wine.wait_for_frames(screen, program, *screen.geometry(window))
+        screen.quit(window, program)
+        code = program.exit_code()
+        check(code == 0, "Esc ended the installed program with %d" % code)
+    finally:
+        program.stop()
+        screen.close()
+
+    result = prefix.run(prefix.unix_path(uninstaller), "/S")
+    prefix.wait()
+    check(result.returncode == 0, "the uninstaller gave %d" % result.returncode)
+    check(not os.path.exists(folder), "left after uninstalling: %s"
+          % (os.listdir(folder) if os.path.isdir(folder) else folder))
+    check(not os.path.exists(shortcut), "the Start-menu entry is left")
+    check(prefix.uninstall_entry() is None, "the uninstall entry is left")
+
+
 # ------------------------------------------------------------------ the web .zip
 
 WEB_FILES = ("index.html", "show_page.js", "show_page.css", "query_arguments.js", "tembrolis.js",
@@ -594,13 +785,17 @@ CASES = [
     ("zip: LICENSE.txt is the LICENSE, with CR LF", case_zip_licence),
     ("zip: the .exe prints its version and licence under Wine", case_zip_version_under_wine),
     ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),
+    ("zip: the .exe's icon is the SVG at 16 to 256; its version", case_zip_exe_resources),
+    ("setup: /S installs, the program runs, /S uninstalls all", case_installer),
     ("web zip: the page, the program, the pictures and the LICENSE", case_web_zip_contents),
 ]
 
 
 class Context:
-    def __init__(self, deb, changes, zip_path, web_zip, bmp_tool, workdir, wine_prefix):
+    def __init__(self, deb, changes, zip_path, installer, web_zip, bmp_tool, workdir,
+                 wine_prefix):
         self.deb = deb
+        self.installer = installer
         self.changes = changes
         self.web_zip = web_zip
         self.bmp_tool = bmp_tool
@@ -616,20 +811,24 @@ def main():
     parser.add_argument("--deb", required=True)
     parser.add_argument("--changes", required=True)
     parser.add_argument("--zip", required=True)
+    parser.add_argument("--installer", required=True)
     parser.add_argument("--web-zip", required=True)
     parser.add_argument("--bmp-tool", required=True, help="our rgb_to_bmp")
+    parser.add_argument("-k", dest="pick", default="",
+                        help="run only the cases whose name holds this text")
     parser.add_argument("--wine-prefix", default=wine.DEFAULT_PREFIX,
                         help="the Wine prefix (made on first use)")
     args = parser.parse_args()
     os.environ.setdefault("LP_NUM_THREADS", "2")
     workdir = tempfile.mkdtemp(prefix="tembrolis-package-")
     context = Context(os.path.abspath(args.deb), os.path.abspath(args.changes),
-                      os.path.abspath(args.zip),
+                      os.path.abspath(args.zip), os.path.abspath(args.installer),
                       os.path.abspath(args.web_zip), os.path.abspath(args.bmp_tool), workdir,
                       os.path.abspath(args.wine_prefix))
     failed = 0
     print("Packages: %s, %s, %s" % (args.deb, args.zip, args.web_zip))
-    for name, case in CASES:
+    cases = [(name, case) for name, case in CASES if args.pick in name]
+    for name, case in cases:
         started = time.monotonic()
         try:
             case(context)
@@ -642,7 +841,7 @@ def main():
         print("kept: %s" % workdir)
     else:
         shutil.rmtree(workdir, ignore_errors=True)
-    print("package: %d passed, %d failed" % (len(CASES) - failed, failed))
+    print("package: %d passed, %d failed" % (len(cases) - failed, failed))
     return 1 if failed else 0
 
 
