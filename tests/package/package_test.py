@@ -277,9 +277,14 @@ def case_deb_png_icons(context):
               % ((path,) + png_size(os.path.join(root, path))))
 
 
+# The launcher's actions, which menus offer beside its main entry.
+LAUNCHER_ACTIONS = {"window": ("In a window", "--window"),
+                    "desktop": ("On the whole desktop", "--desktop")}
+
+
 def case_deb_launcher_validates(context):
-    """desktop-file-validate has nothing to say, and the launcher is in the
-    games menu, where a program in /usr/games belongs."""
+    """desktop-file-validate has nothing to say, the launcher is in the games
+    menu, where a program in /usr/games belongs, and offers its two actions."""
     path = os.path.join(unpacked(context), "usr/share/applications/tembrolis.desktop")
     result = run(["desktop-file-validate", path])
     check(result.returncode == 0 and not (result.stdout + result.stderr).strip(),
@@ -287,6 +292,14 @@ def case_deb_launcher_validates(context):
                                                  (result.stdout + result.stderr).strip()))
     categories = sd.desktop_entry(path).get("Categories", "").split(";")
     check("Game" in categories, "the launcher's categories %s lack Game" % categories)
+    groups = sd.desktop_groups(path)
+    command = groups["Desktop Entry"].get("Exec")
+    for action, (name, option) in LAUNCHER_ACTIONS.items():
+        group = groups.get("Desktop Action " + action, {})
+        check(action in groups["Desktop Entry"].get("Actions", "").split(";")
+              and group.get("Name") == name and group.get("Exec") == "%s %s" % (command, option),
+              "the launcher has no action %r, %r, that runs %s %s: %s"
+              % (action, name, command, option, group))
 
 
 def run_show_until_escape(command, folder, check_screen=None, arguments=()):
@@ -772,7 +785,8 @@ CASES = [
     ("deb: the copyright file: DEP-5, all under Expat, LICENSE's text", case_deb_copyright),
     ("deb: AppStream metadata validates, for the launcher and version", case_deb_appstream),
     ("deb: PNG icons of 16 to 256 pixels in hicolor", case_deb_png_icons),
-    ("deb: desktop-file-validate is silent; the launcher is a Game", case_deb_launcher_validates),
+    ("deb: desktop-file-validate is silent; a Game with two actions",
+     case_deb_launcher_validates),
     ("deb: the launcher starts the show in its folder; Esc gives 0", case_launcher_starts_show),
     ("deb: the command from a folder without pictures; Esc gives 0",
      case_command_from_any_folder),
