@@ -94,6 +94,11 @@ finish() {
     exit
 }
 
+# What the stages install, said before the first one does.
+echo "Installs what is missing (with sudo when not root): adds the i386 architecture to dpkg"
+echo "for Wine's 32-bit half, and installs Wine, Xorg with its dummy driver, weston with"
+echo "Xwayland, Chromium with its driver, Emscripten, NSIS, debhelper and lintian, besides the"
+echo "build tools and libraries."
 stage "install: what the tests need" one scripts/install-deps.sh --test || finish
 for preset in debug asan; do
     skip=()

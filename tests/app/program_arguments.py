@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program's command line: --help and --version (and -h, -V) print
 their text on stdout and end with 0 without a display or pictures; a text that
-cannot be written ends with 1; an unknown option or a bad rate prints two lines
+cannot be written (a full device, stdout closed) ends with 1 and a write-error
+line on stderr; an unknown option or a bad rate prints two lines
 on stderr and ends with 2 before any window; words not beginning with '-' are
 ignored and the show starts.
 
@@ -89,11 +90,22 @@ def check_texts(binary, version, folder):
         if result.stdout or result.stderr.decode(errors="replace") != line + TRY_HELP:
             failures.append("%s printed %r on stdout and %r on stderr, expected %r"
                             % (name, result.stdout, result.stderr, line + TRY_HELP))
-    with open("/dev/full", "wb") as full:
-        result = run_text(binary, folder, ["--help"], stdout=full)
-    if result.returncode != 1:
-        failures.append("--help into a full device ended with %d, expected 1"
-                        % result.returncode)
+    # A text that cannot be written: a full device, or standard output closed
+    # (the shell's >&-), ends with 1 and says why on stderr, as GNU programs do.
+    unwritable = [
+        ("into a full device", ">/dev/full", "No space left on device"),
+        ("with stdout closed", ">&-", "Bad file descriptor"),
+    ]
+    for where, redirection, reason in unwritable:
+        for option in ("--help", "--version"):
+            result = subprocess.run(["sh", "-c", 'exec "$0" "$1" %s' % redirection, binary,
+                                     option], cwd=folder, env=without_display(),
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=sd.PATIENCE_S)
+            line = "tembrolis: write error: %s\n" % reason
+            if result.returncode != 1 or result.stderr.decode(errors="replace") != line:
+                failures.append("%s %s ended with %d and wrote %r on stderr, expected 1 and %r"
+                                % (option, where, result.returncode, result.stderr, line))
     return failures
 
 
