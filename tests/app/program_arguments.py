@@ -81,6 +81,8 @@ def check_texts(binary, version, folder):
          "second\n"),
         (["--fps", "0", "--help"], "tembrolis: invalid frames a second for --fps: '0' (a whole "
          "number from 1 to 1000)\n"),
+        (["--geometry", "63x480", "--window"], "tembrolis: invalid size for --geometry: "
+         "'63x480' (WxH, each a whole number from 64 to 16384)\n"),
     ]
     for arguments, line in mistakes:
         result = run_text(binary, folder, arguments)

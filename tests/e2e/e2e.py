@@ -1989,6 +1989,52 @@ def launcher_action_case(action):
     return case
 
 
+# ------------------------------------------------------------------ --geometry
+
+
+def geometry_case(arguments, screen):
+    """The window's inside is the size --geometry gives (with --window or
+    alone, which implies it), under a window manager whose frame lies around
+    it: no question, the banner centred at the window's own scale, as in a
+    window resized to that size. Esc ends the show with 0."""
+    def case(fx):
+        write_flat_pictures(fx)
+        fx.screen(*screen, window_manager=True)
+        fx.start(arguments=arguments)
+        window = fx.window()
+        expect_no_question(fx)
+        width, height = (int(side) for side in arguments[arguments.index("--geometry") + 1]
+                         .split("x"))
+        sd.wait_until("the window's inside at %dx%d (it is %s)"
+                      % (width, height, sd.window_geometry(fx.display, window)[2:]),
+                      lambda: sd.window_geometry(fx.display, window)[2:] == (width, height))
+        outer = tuple(int(v) for v in fx.probe("frame", window).split())
+        check(outer[2] > width and outer[3] > height,
+              "the window's frame %s does not lie around its inside" % (outer,))
+        fx.press(window, "space")  # the cube leaves the banner's upper rows alone
+        x, y, w, h = sd.window_geometry(fx.display, window)
+        image = sd.crop(fx.settled_shot("geometry"), (x, y, x + w, y + h))
+        left, right = banner_span(image)
+        expected = 20 * h / UNITS_PER_HEIGHT
+        check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
+              "the banner spans %d pixels, not %.0f: the picture does not fit the window"
+              % (right - left + 1, expected))
+        centre = (left + right + 1) / 2
+        check(abs(centre - w / 2) <= 3, "the banner is centred at %.1f, not %.1f"
+              % (centre, w / 2))
+        fx.expect_mode_unchanged()
+        fx.quit_with_escape(window)
+        expect_quiet(fx)
+    case.__doc__ = "%s: %s" % (" ".join(arguments), geometry_case.__doc__)
+    return case
+
+
+GEOMETRY_CASES = {
+    "geometry_window": (["--geometry", "1024x768", "--window"], (1280, 1024)),
+    "geometry_alone": (["--geometry", "300x200"], (1024, 768)),
+}
+
+
 CASES = {
     "start": case_start,
     "fullscreen": case_fullscreen,
@@ -2052,6 +2098,8 @@ CASES["option_vsync"] = case_option_vsync
 CASES["no_display"] = case_no_display
 for _action in LAUNCHER_ACTIONS:
     CASES["launcher_action_" + _action] = launcher_action_case(_action)
+for _name, (_arguments, _screen) in GEOMETRY_CASES.items():
+    CASES[_name] = geometry_case(_arguments, _screen)
 for _way_out in HEAD_WAYS_OUT:
     CASES["heads_" + _way_out] = heads_case(_way_out)
 CASES["heads_monitor_1"] = heads_case("escape", layouts=("primary_left", "primary_right"),
