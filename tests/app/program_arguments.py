@@ -22,7 +22,7 @@ import show_driver as sd
 
 # What a user must learn from --help.
 HELP_MENTIONS = ("Usage: tembrolis", "-h, --help", "-V, --version", "--window", "--desktop",
-                 "--fps N", "--vsync", "--show-fps", "Space", "keypad +", "Up / Down",
+                 "--geometry WxH", "--fps N", "--vsync", "--show-fps", "Space", "keypad +", "Up / Down",
                  "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
                  "current folder", "Exit codes: 0", "1 when a picture cannot be loaded",
                  "2 for an unknown option")
