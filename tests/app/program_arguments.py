@@ -22,8 +22,8 @@ import show_driver as sd
 
 # What a user must learn from --help.
 HELP_MENTIONS = ("Usage: tembrolis", "-h, --help", "-V, --version", "--window", "--desktop",
-                 "--geometry WxH", "--fps N", "--vsync", "--show-fps", "Space", "keypad +", "Up / Down",
-                 "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
+                 "--geometry WxH", "--fps N", "--vsync", "--show-fps", "Space", "keypad +",
+                 "Up / Down", "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
                  "current folder", "Exit codes: 0", "1 when a picture cannot be loaded",
                  "2 for an unknown option")
 # What --version prints after its first line "tembrolis X.Y", in the GNU form.
