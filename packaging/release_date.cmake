@@ -1,6 +1,6 @@
 # Sets release_date (YYYY-MM-DD) to the date of the newest entry of the Debian
 # changelog: the manual page and the AppStream release carry it.
-set(changelog ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} changelog_trailers REGEX "^ -- ")
 list(GET changelog_trailers 0 newest_trailer)

@@ -17,13 +17,15 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev li
 windows=0
 recommends=(--no-install-recommends)
 if [[ "${1:-}" == "--windows-build" ]]; then
-    packages=(cmake ninja-build g++ mingw-w64 googletest)
+    # rsvg-convert and icotool draw the program's icon from the launcher's SVG.
+    packages=(cmake ninja-build g++ mingw-w64 googletest librsvg2-bin icoutils)
 elif [[ "${1:-}" == "--windows" ]]; then
     # The 32-bit program runs under Wine's 32-bit half, from the i386 archive.
     # Wine finds its X11 and OpenGL libraries through its recommendations.
     windows=1
     recommends=()
-    packages=(cmake ninja-build g++ mingw-w64 googletest wine wine64 wine32:i386 xvfb xauth
+    packages=(cmake ninja-build g++ mingw-w64 googletest librsvg2-bin icoutils nsis
+              wine wine64 wine32:i386 xvfb xauth
               xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy)
 elif [[ "${1:-}" == "--web-build" ]]; then
     # Emscripten (it brings Node, which its optimiser runs on) for the program,
@@ -51,9 +53,13 @@ elif [[ "${1:-}" == "--test" ]]; then
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then
-    # The Debian package's tools, rsvg-convert for its PNG icons, the cross
-    # compiler for the Windows zip and emscripten for the web zip.
-    packages+=(dpkg-dev librsvg2-bin zip mingw-w64 googletest emscripten)
+    # The Debian package's tools (dpkg-buildpackage with debhelper, over the
+    # build dependencies that debian/control names), rsvg-convert for its PNG
+    # icons, the cross compiler for the Windows zip and installer, NSIS for
+    # the installer, icoutils for the program's icon and emscripten for the
+    # web zip.
+    packages+=(dpkg-dev debhelper fakeroot git librsvg2-bin zip mingw-w64 googletest nsis
+               icoutils emscripten)
 elif [[ "${1:-}" == "--bench" ]]; then
     packages+=(libbenchmark-dev libstb-dev valgrind xvfb xauth xdotool x11-utils python3 libgl1-mesa-dri)
     # The start-up race's peer (glxgears) and its mode-switching X server

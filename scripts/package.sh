@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Makes the three packages of a release in build/packages/:
-#   tembrolis_<version>_amd64.deb  the Debian package: the command in /usr/games,
-#       the program in /usr/lib/games/tembrolis, the default pictures in
-#       /usr/share/games/tembrolis, a launcher with its icons (the SVG and PNG
-#       pictures drawn from it), the AppStream metadata, the manual page, the
-#       copyright file with the licence
+# Makes the packages of a release in build/packages/:
+#   tembrolis_<version>_<arch>.deb  the Debian package, built by
+#       dpkg-buildpackage from debian/ for the machine's architecture: the
+#       command in /usr/games, the program in /usr/lib/games/tembrolis, the
+#       default pictures in /usr/share/games/tembrolis, a launcher with its
+#       icons (the SVG and PNG pictures drawn from it), the AppStream metadata,
+#       the manual page, the copyright file with the licence; beside it its
+#       tembrolis-dbgsym_<version>_<arch>.deb (the program's debug symbols),
+#       the source package (tembrolis_<version>.dsc and .tar.xz) and the
+#       .changes and .buildinfo that list them
 #   tembrolis-<version>-win32.zip  the 32-bit Windows program with its three
 #       pictures, a README.txt and the LICENSE.txt, in a folder of the same name
+#   tembrolis-<version>-setup.exe  the same files in a Windows installer
+#       (packaging/windows/tembrolis.nsi): Program Files, a Start-menu entry,
+#       an entry in Apps & features, an uninstaller
 #   tembrolis-<version>-web.zip  the show's web page (scripts/web.sh builds it:
 #       index.html and its script and style, tembrolis.js, tembrolis.wasm, the
 #       three pictures) and the LICENSE, in a folder of the same name, to put
 #       on any static web server
-# The version is the one the built program prints for --version; the Debian
-# changelog's newest entry must name the same one. Installs what is missing.
+# The version is the one the newest entry of debian/changelog names; the built
+# program must print the same for --version. Installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,68 +28,39 @@ jobs=$(nproc)
 out=build/packages
 mkdir -p "$out"
 # One of each, this one.
-rm -f "$out"/tembrolis_*_amd64.deb "$out"/tembrolis-*-win32.zip "$out"/tembrolis-*-web.zip
+rm -f "$out"/tembrolis{_,-dbgsym_}* "$out"/tembrolis-*-{win32.zip,setup.exe,web.zip}
 
 # --- Debian package ---------------------------------------------------------
-# A release build of its own, with Debian's build flags (hardening included),
-# installed with the Debian layout. It links libGL itself rather than the
-# vendor-neutral libOpenGL: SDL loads libGL at run time anyway, and so
-# dpkg-shlibdeps names it among the dependencies.
-build=build/package-deb
-changelog=packaging/debian/changelog
-echo "== Debian package: build in $build"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CXXFLAGS LDFLAGS
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEMBROLIS_BUILD_TESTS=OFF \
-      -DTEMBROLIS_DEBIAN_LAYOUT=ON -DTEMBROLIS_PNG_ICONS=ON -DCMAKE_INSTALL_PREFIX=/usr \
-      -DOpenGL_GL_PREFERENCE=LEGACY >/dev/null
-cmake --build "$build" -j "$jobs"
-unset CXXFLAGS LDFLAGS
+# Built as a Debian developer builds it, with dpkg-buildpackage over debian/,
+# from a copy of the tree (the files git tracks or would track, as they are
+# now) in build/package-deb/: dpkg-buildpackage writes its results next to
+# the tree it builds, and those land in build/packages/.
+arch=$(dpkg --print-architecture)
+deb_build=build/package-deb
+changelog=debian/changelog
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+source_tree=$deb_build/tembrolis-$version
+echo "== Debian package: build in $source_tree"
+rm -rf "$deb_build"
+mkdir -p "$source_tree"
+git ls-files -z --cached --others --exclude-standard |
+    tar -c --null -T - | tar -x -C "$source_tree"
+(cd "$source_tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc)
 
-version=$("$build/bin/tembrolis" --version | sed -n '1s/^tembrolis //p')
-logged=$(dpkg-parsechangelog -l "$changelog" -S Version)
-if [[ -z $version || $version != "$logged" ]]; then
-    echo "package.sh: the program says version '$version', $changelog says '$logged'" >&2
+program=$source_tree/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/bin/tembrolis
+said=$("$program" --version | sed -n '1s/^tembrolis //p')
+if [[ -z $said || $said != "$version" ]]; then
+    echo "package.sh: the program says version '$said', $changelog says '$version'" >&2
     exit 1
 fi
-# Every file in the package carries the changelog entry's time.
+for file in tembrolis_"$version"_"$arch".{deb,changes,buildinfo} \
+    tembrolis-dbgsym_"$version"_"$arch".deb tembrolis_"$version".{dsc,tar.xz}; do
+    mv "$deb_build/$file" "$out/"
+done
+echo "Built: $out/tembrolis_${version}_$arch.deb (and its -dbgsym, source and .changes)"
+# Every file of the other packages carries the changelog entry's time too.
 SOURCE_DATE_EPOCH=$(date -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%s)
 export SOURCE_DATE_EPOCH
-
-# dpkg-shlibdeps wants the package's files in debian/<package>/ (with its
-# DEBIAN/) below the folder it runs in, next to a debian/control naming the
-# package.
-root=$build/debian/tembrolis
-rm -rf "$root"
-DESTDIR="$PWD/$root" cmake --install "$build" --strip >/dev/null
-# The files written from templates keep the template's mode, which follows
-# the umask of the checkout (0664 under umask 002): every file and folder is
-# made writable by its owner only, executables stay executable.
-chmod -R u=rwX,go=rX "$root"
-docs=$root/usr/share/doc/tembrolis
-install -d "$docs"
-install -m 644 packaging/debian/copyright "$docs/copyright"
-gzip -9n <"$changelog" >"$docs/changelog.gz"
-gzip -9n "$root/usr/share/man/man6/tembrolis.6"
-chmod 644 "$docs/changelog.gz" "$root/usr/share/man/man6/tembrolis.6.gz"
-install -d "$root/DEBIAN"
-printf 'Source: tembrolis\n\nPackage: tembrolis\nArchitecture: amd64\n' >"$build/debian/control"
-depends=$(cd "$build" && dpkg-shlibdeps -O debian/tembrolis/usr/lib/games/tembrolis/tembrolis)
-depends=${depends#shlibs:Depends=}
-maintainer=$(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$changelog" | head -n 1)
-installed_size=$(du -sk --apparent-size "$root" | cut -f1)
-
-sed -e "s/@version@/$version/" -e "s/@maintainer@/$maintainer/" \
-    -e "s/@installed_size@/$installed_size/" -e "s/@depends@/$depends/" \
-    packaging/debian/control.in >"$root/DEBIAN/control"
-(cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
-chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
-deb=$out/tembrolis_${version}_amd64.deb
-dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
-echo "Built: $deb"
 
 # --- Windows zip --------------------------------------------------------------
 echo "== Windows zip: build in build/windows-i686"
@@ -102,6 +80,16 @@ rm -f "$zip"
 find "$folder" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$(dirname "$folder")" && zip -q -X -r "$zip" "$name")
 echo "Built: $out/$name.zip"
+
+# --- Windows installer --------------------------------------------------------
+# The same files, with the program's icon, in an NSIS installer (makensis takes
+# absolute paths: it reads them relative to the script's folder).
+setup=$out/tembrolis-$version-setup.exe
+makensis -V2 -WX -DVERSION="$version" -DFILES="$PWD/$folder" \
+    -DICON="$PWD/build/windows-i686/resources/tembrolis.ico" -DOUTFILE="$PWD/$setup" \
+    packaging/windows/tembrolis.nsi
+touch -d "@$SOURCE_DATE_EPOCH" "$setup"
+echo "Built: $setup"
 
 # --- Web zip ------------------------------------------------------------------
 echo "== Web zip: build in build/web"

@@ -94,6 +94,11 @@ finish() {
     exit
 }
 
+# What the stages install, said before the first one does.
+echo "Installs what is missing (with sudo when not root): adds the i386 architecture to dpkg"
+echo "for Wine's 32-bit half, and installs Wine, Xorg with its dummy driver, weston with"
+echo "Xwayland, Chromium with its driver, Emscripten, NSIS, debhelper and lintian, besides the"
+echo "build tools and libraries."
 stage "install: what the tests need" one scripts/install-deps.sh --test || finish
 for preset in debug asan; do
     skip=()
@@ -121,8 +126,12 @@ if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
     done
 fi
 if stage "packages: build" one scripts/package.sh; then
+    arch=$(dpkg --print-architecture)
     stage "packages: checks" table tests/package/package_test.py \
-        --deb build/packages/tembrolis_*_amd64.deb --zip build/packages/tembrolis-*-win32.zip \
-        --web-zip build/packages/tembrolis-*-web.zip --bmp-tool build/package-deb/bin/rgb_to_bmp
+        --deb build/packages/tembrolis_*_"$arch".deb \
+        --changes build/packages/tembrolis_*_"$arch".changes \
+        --zip build/packages/tembrolis-*-win32.zip \
+        --installer build/packages/tembrolis-*-setup.exe \
+        --web-zip build/packages/tembrolis-*-web.zip --bmp-tool build/debug/bin/rgb_to_bmp
 fi
 finish

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kFpsOption = "--fps";
 constexpr const char* kMonitorOption = "--monitor";
+constexpr const char* kGeometryOption = "--geometry";
 // The longest part of a word that a mistake's line quotes.
 constexpr int kQuotedLength = 100;
 constexpr const char* kTryHelpLine = "Try '" TEMBROLIS_PROGRAM_NAME " --help'.\n";
@@ -52,6 +53,35 @@ int MonitorIn(const char* word) {
         }
     }
     return *word != '\0' ? value : -1;
+}
+
+// A window side as --geometry gives it: the decimal digits from *text up to
+// the first other character, which *text is moved to; 0 unless a whole
+// number from kMinWindowSide to kMaxWindowSide.
+int WindowSideIn(const char** text) {
+    int value = 0;
+    const char* digit = *text;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        value = value * 10 + (*digit - '0');
+        if (value > kMaxWindowSide) {
+            return 0;
+        }
+    }
+    *text = digit;
+    return value >= kMinWindowSide ? value : 0;
+}
+
+// The size a word names as WIDTHxHEIGHT ("1024x768"); false for anything
+// else, each side from kMinWindowSide to kMaxWindowSide.
+bool WindowSizeIn(const char* word, int* width, int* height) {
+    const char* text = word;
+    *width = WindowSideIn(&text);
+    if (*width == 0 || *text != 'x') {
+        return false;
+    }
+    ++text;
+    *height = WindowSideIn(&text);
+    return *height != 0 && *text == '\0';
 }
 
 // Whether the word at *index is the option `name`, which takes a value: the
@@ -111,6 +141,8 @@ const char* const kHelpText =
     "  --show-fps     print the frame rate on stdout every 5 seconds\n"
     "  --monitor N    run on monitor N: 0 is the primary, 1 the next and so on;\n"
     "                 only that monitor's mode is switched\n"
+    "  --geometry WxH run in a window whose inside is W x H pixels (64 to 16384\n"
+    "                 each), the picture fitted to it; implies --window\n"
     "  -h, --help     print this help and end\n"
     "  -V, --version  print the version and end\n"
     "Without options every frame follows the last at once, and the show moves by\n"
@@ -199,6 +231,17 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                "from 0 to 99)\n",
                                value);
             }
+        } else if (TakesValue(kGeometryOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a size WxH\n",
+                               kGeometryOption);
+            }
+            if (!WindowSizeIn(value, &answer.options.width, &answer.options.height)) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid size for --geometry: '%.*s' (WxH, each a whole "
+                               "number from 64 to 16384)\n",
+                               value);
+            }
         } else {
             return Mistake(TEMBROLIS_PROGRAM_NAME ": unknown option '%.*s'\n", word);
         }
@@ -206,6 +249,13 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
     if (answer.options.window && answer.options.desktop) {
         return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s and --desktop cannot be used together\n",
                        "--window");
+    }
+    if (answer.options.width != 0 && answer.options.desktop) {
+        return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s and --desktop cannot be used together\n",
+                       kGeometryOption);
+    }
+    if (answer.options.width != 0) {
+        answer.options.window = true;
     }
     return answer;
 }

@@ -33,16 +33,20 @@ struct CommandLine {
 // from left to right. -h/--help and -V/--version answer at once, whatever
 // follows; so does the first mistake: an unknown word beginning with '-', or
 // --fps without a whole number from 1 to kMaxFramesPerSecond, or --monitor
-// without one from 0 to kMaxMonitor. --window and
-// --desktop together are a mistake too. Words not beginning with '-' are
-// ignored. The value of --fps is the next word, or follows "--fps="; the same
-// for --monitor.
+// without one from 0 to kMaxMonitor, or --geometry without a size WxH of whole
+// numbers from kMinWindowSide to kMaxWindowSide. --window and --desktop
+// together are a mistake too, and so are --geometry (which implies --window)
+// and --desktop. Words not beginning with '-' are ignored. The value of --fps
+// is the next word, or follows "--fps="; the same for --monitor and --geometry.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
 
 // The highest rate --fps takes.
 constexpr int kMaxFramesPerSecond = 1000;
 // The highest monitor --monitor takes.
 constexpr int kMaxMonitor = 99;
+// The least and the greatest width or height --geometry takes.
+constexpr int kMinWindowSide = 64;
+constexpr int kMaxWindowSide = 16384;
 
 // The usage text printed for --help: the options, the keys, the pictures, the
 // exit codes.

@@ -2,11 +2,13 @@
 // else hands the options to the main loop, marks the show active, runs it and
 // ends the process with the exit code. Words not beginning with '-' are
 // ignored. On Linux, closed standard descriptors are first opened on /dev/null.
+// A text that cannot be written ends the program with 1 and a line on stderr.
 #include "command_line.h"
 #ifdef _WIN32
 #include "desktop_mode_at_exit.h"
 #endif
 #include "main_loop.h"
+#include "program_name.h"
 #include "render_window.h"
 
 #include <cerrno>
@@ -24,6 +26,9 @@ namespace {
 // Exit codes of --help and --version.
 constexpr int kTextPrinted = 0;
 constexpr int kTextNotPrinted = 1;
+// What a text that could not be written reports on stderr, as GNU programs
+// do: this and the system's reason.
+constexpr const char* kWriteErrorLine = TEMBROLIS_PROGRAM_NAME ": write error: %s\n";
 
 // Which of the program's two text streams a text goes to.
 enum class Stream { kOutput, kError };
@@ -47,6 +52,15 @@ int PrintText(const char* text, Stream stream = Stream::kOutput) {
     const DWORD length = static_cast<DWORD>(std::strlen(text));
     DWORD written = 0;
     const bool complete = WriteFile(output, text, length, &written, nullptr) && written == length;
+    if (!complete && stream == Stream::kOutput) {
+        char reason[256] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       GetLastError(), 0, reason, sizeof reason, nullptr);
+        reason[std::strcspn(reason, "\r\n")] = '\0';
+        char line[sizeof reason + 64];
+        std::snprintf(line, sizeof line, kWriteErrorLine, reason);
+        PrintText(line, Stream::kError);
+    }
     return complete ? kTextPrinted : kTextNotPrinted;
 }
 
@@ -64,10 +78,24 @@ void SetFloatingPointControl() {
 
 #else
 
-// Writes the text to standard output or error; returns the exit code.
+// The standard descriptors that were closed when the program started (bit n
+// for descriptor n), before they were opened on /dev/null.
+unsigned closedAtStart = 0;
+
+// Writes the text to standard output or error; returns the exit code. A text
+// for standard output that cannot be written all (a full disk, a closed
+// pipe, standard output closed at the start) is reported on stderr.
 int PrintText(const char* text, Stream stream = Stream::kOutput) {
     std::FILE* file = stream == Stream::kOutput ? stdout : stderr;
+    if (stream == Stream::kOutput && (closedAtStart & (1u << STDOUT_FILENO)) != 0) {
+        std::fprintf(stderr, kWriteErrorLine, std::strerror(EBADF));
+        return kTextNotPrinted;
+    }
+    errno = 0;
     const bool complete = std::fputs(text, file) >= 0 && std::fflush(file) == 0;
+    if (!complete && stream == Stream::kOutput) {
+        std::fprintf(stderr, kWriteErrorLine, std::strerror(errno != 0 ? errno : EIO));
+    }
     return complete ? kTextPrinted : kTextNotPrinted;
 }
 
@@ -76,10 +104,12 @@ int PrintText(const char* text, Stream stream = Stream::kOutput) {
 // X connection would get whatever the show writes to stderr, after which it
 // waits for ever for a reply. Each closed one is opened on /dev/null: opened
 // in turn from 0, each gets the lowest free number, its own. Without
-// /dev/null they stay closed.
+// /dev/null they stay closed. Which ones were closed is kept: --help or
+// --version on a closed standard output is a text that was not written.
 void OpenClosedStandardDescriptors(int, char**, char**) {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            closedAtStart |= 1u << descriptor;
             open("/dev/null", O_RDWR | O_NOCTTY);
         }
     }

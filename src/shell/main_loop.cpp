@@ -71,7 +71,12 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     renderWindow.isFullscreen = options.window || options.desktop ? kStoredFalse : kStoredTrue;
     renderWindow.coversDesktop = options.desktop ? kStoredTrue : kStoredFalse;
     renderWindow.monitor = options.monitor;
-    if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits,
+    // --geometry gives the window's inside; without it the window is the
+    // show's own size, frame included.
+    const bool sized = options.width > 0 && options.height > 0;
+    renderWindow.sizesInside = sized ? kStoredTrue : kStoredFalse;
+    if (!CreateRenderWindow(kWindowTitle, sized ? options.width : kWindowWidth,
+                            sized ? options.height : kWindowHeight, kColorBits,
                             renderWindow.isFullscreen)) {
         // The failure has been shown; the process must not report success.
         mainLoop.exitCode = 1;

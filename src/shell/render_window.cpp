@@ -194,6 +194,22 @@ const char* SetUpGlContext(int colorBits) {
     return nullptr;
 }
 
+// A window whose inside is to be width x height (sizesInside): it was made
+// with that as its outer size, and once shown, with its frame known, it grows
+// by what the frame and caption take of it. WM_SIZE then tells the scene.
+void FitInside(int width, int height) {
+    RECT inside;
+    if (!GetClientRect(renderWindow.windowHandle, &inside)) {
+        return;
+    }
+    const int wider = width - (inside.right - inside.left);
+    const int taller = height - (inside.bottom - inside.top);
+    if (wider != 0 || taller != 0) {
+        SetWindowPos(renderWindow.windowHandle, nullptr, 0, 0, width + wider, height + taller,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 // Shows the window, brings it to the front and gives it the keyboard focus.
 void ShowTheWindow() {
     ShowWindow(renderWindow.windowHandle, SW_SHOW);
@@ -248,8 +264,11 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
         return FailAfterWindow(failure);
     }
     ShowTheWindow();
+    if (renderWindow.sizesInside && !renderWindow.isFullscreen && !renderWindow.coversDesktop) {
+        FitInside(width, height);
+    }
     // The requested size, not the client size: the next WM_SIZE corrects it
-    // in windowed mode.
+    // in windowed mode (with sizesInside it is the client size).
     ResizeScene(width, height);
     if (!InitScene()) {
         return FailAfterWindow("initialization failed.");

@@ -16,6 +16,9 @@ struct RenderWindowState {
     // --desktop: a borderless window over the whole screen at its present
     // mode, with the cursor hidden; isFullscreen is false then.
     StoredBool coversDesktop;
+    // --geometry: the size given to CreateRenderWindow is the window's
+    // inside, not its outer size; for a window only, not fullscreen.
+    StoredBool sizesInside;
     // The monitor to run on (--monitor): 0 is the primary, then the others on
     // the desktop in the system's order.
     int monitor;
@@ -27,7 +30,8 @@ struct RenderWindowState {
 extern RenderWindowState renderWindow;
 
 // Opens the window (fullscreen at width x height x colorBits when asked and the
-// mode is offered, or windowed if the user agrees; with coversDesktop at the
+// mode is offered, or windowed if the user agrees, width x height then being
+// its outer size, or its inside with sizesInside; with coversDesktop at the
 // screen's size instead, switching nothing), makes its GL context current and
 // initialises the scene. False after a failure that has already been shown to
 // the user and cleaned up after.

@@ -100,6 +100,36 @@ TEST(CommandLine, TheMonitorToRunOn) {
     EXPECT_EQ(Parse({"--monitor", "3", "--fps", "50"}).options.framesPerSecond, 50);
 }
 
+struct GeometryCase {
+    std::vector<const char*> words;
+    int width; // the window's inside, 0 x 0 without --geometry
+    int height;
+};
+
+TEST(CommandLine, TheWindowsInsideImpliesAWindow) {
+    const std::vector<GeometryCase> cases = {
+        {{}, 0, 0},
+        {{"--geometry", "1024x768"}, 1024, 768},
+        {{"--geometry=800x600", "--window"}, 800, 600},
+        {{"--window", "--geometry", "64x16384"}, 64, 16384},
+        {{"--geometry", "16384x64"}, 16384, 64},
+        {{"--geometry", "0640x0480"}, 640, 480},
+        // The last one counts.
+        {{"--geometry", "100x100", "--geometry=300x200"}, 300, 200},
+    };
+    for (const GeometryCase& c : cases) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        ASSERT_EQ(parsed.request, CommandLineRequest::kShow);
+        EXPECT_EQ(parsed.options.width, c.width);
+        EXPECT_EQ(parsed.options.height, c.height);
+        // A size is a window's: it needs no --window of its own.
+        EXPECT_EQ(parsed.options.window, c.width != 0);
+        EXPECT_FALSE(parsed.options.desktop);
+    }
+    EXPECT_EQ(Parse({"--geometry", "800x600", "--fps", "50"}).options.framesPerSecond, 50);
+}
+
 struct AnswerCase {
     std::vector<const char*> words;
     const char* text;    // kHelpText, kVersionText, or null for a mistake
@@ -171,7 +201,65 @@ TEST(CommandLine, TextsAndMistakesAnswerTheFirstOfThemInTheLine) {
          "tembrolis: invalid monitor for --monitor: '' (a whole number from 0 to 99)\n"},
         {{"--monitor"}, nullptr, "tembrolis: option '--monitor' needs a monitor number\n"},
         {{"--monitor1"}, nullptr, "tembrolis: unknown option '--monitor1'\n"},
+        // A bad size, or none.
+        {{"--geometry"}, nullptr, "tembrolis: option '--geometry' needs a size WxH\n"},
+        {{"--window", "--geometry"}, nullptr, "tembrolis: option '--geometry' needs a size WxH\n"},
+        {{"--geometry", "63x480"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '63x480' (WxH, each a whole number from 64 to "
+         "16384)\n"},
+        {{"--geometry", "640x16385"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '640x16385' (WxH, each a whole number from 64 "
+         "to 16384)\n"},
+        {{"--geometry", "99999999999999999999x480"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '99999999999999999999x480' (WxH, each a whole "
+         "number from 64 to 16384)\n"},
+        {{"--geometry", "640"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '640' (WxH, each a whole number from 64 to "
+         "16384)\n"},
+        {{"--geometry", "640x"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '640x' (WxH, each a whole number from 64 to "
+         "16384)\n"},
+        {{"--geometry", "x480"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: 'x480' (WxH, each a whole number from 64 to "
+         "16384)\n"},
+        {{"--geometry", "640X480"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '640X480' (WxH, each a whole number from 64 to "
+         "16384)\n"},
+        {{"--geometry", "640x480+10+10"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '640x480+10+10' (WxH, each a whole number from "
+         "64 to 16384)\n"},
+        {{"--geometry", "-640x480"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '-640x480' (WxH, each a whole number from 64 "
+         "to 16384)\n"},
+        {{"--geometry", " 640x480"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: ' 640x480' (WxH, each a whole number from 64 "
+         "to 16384)\n"},
+        {{"--geometry="},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '' (WxH, each a whole number from 64 to "
+         "16384)\n"},
+        {{"--geometry", "--window"},
+         nullptr,
+         "tembrolis: invalid size for --geometry: '--window' (WxH, each a whole number from 64 "
+         "to 16384)\n"},
+        {{"--geometry800x600"}, nullptr, "tembrolis: unknown option '--geometry800x600'\n"},
         // Two ways of running that exclude each other.
+        {{"--geometry", "800x600", "--desktop"},
+         nullptr,
+         "tembrolis: --geometry and --desktop cannot be used together\n"},
+        {{"--desktop", "--geometry=800x600"},
+         nullptr,
+         "tembrolis: --geometry and --desktop cannot be used together\n"},
         {{"--window", "--desktop"},
          nullptr,
          "tembrolis: --window and --desktop cannot be used together\n"},
@@ -226,10 +314,15 @@ TEST(CommandLine, TheProgramNameIsNotAnOption) {
 
 TEST(CommandLine, HelpListsEveryOptionItTakes) {
     const std::vector<std::pair<std::vector<const char*>, const char*>> options = {
-        {{"--window"}, "--window"},     {{"--desktop"}, "--desktop"},
-        {{"--fps", "5"}, "--fps N"},    {{"--vsync"}, "--vsync"},
-        {{"--show-fps"}, "--show-fps"}, {{"-h"}, "-h, --help"},
-        {{"-V"}, "-V, --version"},      {{"--monitor", "1"}, "--monitor N"},
+        {{"--window"}, "--window"},
+        {{"--desktop"}, "--desktop"},
+        {{"--fps", "5"}, "--fps N"},
+        {{"--vsync"}, "--vsync"},
+        {{"--show-fps"}, "--show-fps"},
+        {{"-h"}, "-h, --help"},
+        {{"-V"}, "-V, --version"},
+        {{"--monitor", "1"}, "--monitor N"},
+        {{"--geometry", "800x600"}, "--geometry WxH"},
     };
     for (const auto& option : options) {
         EXPECT_NE(Parse(option.first).request, CommandLineRequest::kMistake) << option.second;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program's command line: --help and --version (and -h, -V) print
 their text on stdout and end with 0 without a display or pictures; a text that
-cannot be written ends with 1; an unknown option or a bad rate prints two lines
+cannot be written (a full device, stdout closed) ends with 1 and a write-error
+line on stderr; an unknown option or a bad rate prints two lines
 on stderr and ends with 2 before any window; words not beginning with '-' are
 ignored and the show starts.
 
@@ -21,8 +22,8 @@ import show_driver as sd
 
 # What a user must learn from --help.
 HELP_MENTIONS = ("Usage: tembrolis", "-h, --help", "-V, --version", "--window", "--desktop",
-                 "--fps N", "--vsync", "--show-fps", "Space", "keypad +", "Up / Down",
-                 "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
+                 "--geometry WxH", "--fps N", "--vsync", "--show-fps", "Space", "keypad +",
+                 "Up / Down", "Left / Right", "Esc", "zil3.bmp", "Ombrel.bmp", "zillogo.bmp",
                  "current folder", "Exit codes: 0", "1 when a picture cannot be loaded",
                  "2 for an unknown option")
 # What --version prints after its first line "tembrolis X.Y", in the GNU form.
@@ -80,6 +81,8 @@ def check_texts(binary, version, folder):
          "second\n"),
         (["--fps", "0", "--help"], "tembrolis: invalid frames a second for --fps: '0' (a whole "
          "number from 1 to 1000)\n"),
+        (["--geometry", "63x480", "--window"], "tembrolis: invalid size for --geometry: "
+         "'63x480' (WxH, each a whole number from 64 to 16384)\n"),
     ]
     for arguments, line in mistakes:
         result = run_text(binary, folder, arguments)
@@ -89,11 +92,22 @@ def check_texts(binary, version, folder):
         if result.stdout or result.stderr.decode(errors="replace") != line + TRY_HELP:
             failures.append("%s printed %r on stdout and %r on stderr, expected %r"
                             % (name, result.stdout, result.stderr, line + TRY_HELP))
-    with open("/dev/full", "wb") as full:
-        result = run_text(binary, folder, ["--help"], stdout=full)
-    if result.returncode != 1:
-        failures.append("--help into a full device ended with %d, expected 1"
-                        % result.returncode)
+    # A text that cannot be written: a full device, or standard output closed
+    # (the shell's >&-), ends with 1 and says why on stderr, as GNU programs do.
+    unwritable = [
+        ("into a full device", ">/dev/full", "No space left on device"),
+        ("with stdout closed", ">&-", "Bad file descriptor"),
+    ]
+    for where, redirection, reason in unwritable:
+        for option in ("--help", "--version"):
+            result = subprocess.run(["sh", "-c", 'exec "$0" "$1" %s' % redirection, binary,
+                                     option], cwd=folder, env=without_display(),
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=sd.PATIENCE_S)
+            line = "tembrolis: write error: %s\n" % reason
+            if result.returncode != 1 or result.stderr.decode(errors="replace") != line:
+                failures.append("%s %s ended with %d and wrote %r on stderr, expected 1 and %r"
+                                % (option, where, result.returncode, result.stderr, line))
     return failures
 
 

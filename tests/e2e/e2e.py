@@ -19,6 +19,7 @@ Like every user of the show driver, it runs with tools/ on PYTHONPATH
 import argparse
 import os
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -1409,9 +1410,9 @@ def case_long_run(fx):
     fx.quit_with_escape(window)
 
 
-def case_install(fx):
-    """cmake --install into a staging folder: the program, its pictures, an
-    icon and a valid launcher that starts the show in the pictures' folder."""
+def install_stage(fx):
+    """cmake --install into a staging folder with /usr as the prefix: the
+    staging folder and the launcher, which desktop-file-validate passes."""
     stage = os.path.join(fx.workdir, "stage")
     env = dict(os.environ, DESTDIR=stage)
     result = subprocess.run(["cmake", "--install", fx.args.build_dir, "--prefix", "/usr"],
@@ -1424,6 +1425,13 @@ def case_install(fx):
                             capture_output=True, text=True, timeout=sd.PATIENCE_S)
     check(result.returncode == 0 and not result.stdout.strip(),
           "desktop-file-validate: %s %s" % (result.stdout, result.stderr))
+    return stage, launcher
+
+
+def case_install(fx):
+    """cmake --install into a staging folder: the program, its pictures, an
+    icon and a valid launcher that starts the show in the pictures' folder."""
+    stage, launcher = install_stage(fx)
     entry = sd.desktop_entry(launcher)
     icon = os.path.join(stage, "usr/share/icons/hicolor/scalable/apps",
                         entry.get("Icon", "") + ".svg")
@@ -1739,13 +1747,17 @@ def expect_quiet(fx, allowed_err=b""):
           % (out[:300], err[:300]))
 
 
-def case_option_window(fx):
+def start_with_option(fx, option):
+    fx.start(arguments=[option])
+
+
+def case_option_window(fx, start=start_with_option):
     """--window on a screen without 640 x 480: no question, at once a window of
     640 x 480 outer size (frame included) with the banner in it; the cursor is
     left shown; Esc ends the show with 0 and the mode as it was."""
     write_flat_pictures(fx)
     fx.screen(1024, 768, 24, window_manager=True)
-    fx.start(arguments=["--window"])
+    start(fx, "--window")
     window = fx.window()
     expect_no_question(fx)
     expect_windowed_show(fx, window, "window")
@@ -1754,7 +1766,7 @@ def case_option_window(fx):
     expect_quiet(fx)
 
 
-def case_option_desktop(fx):
+def case_option_desktop(fx, start=start_with_option):
     """--desktop on a 1024 x 768 screen without 640 x 480: no question and no
     mode change; a borderless window covers the whole screen with the cursor
     hidden, and the picture fills it: the banner is centred at the screen's
@@ -1762,7 +1774,7 @@ def case_option_desktop(fx):
     write_flat_pictures(fx)
     width, height = 1024, 768
     fx.screen(width, height)
-    fx.start(arguments=["--desktop"])
+    start(fx, "--desktop")
     window = fx.window()
     expect_no_question(fx)
     check(sd.window_geometry(fx.display, window) == (0, 0, width, height),
@@ -1942,6 +1954,88 @@ def case_no_display(fx):
                   % (what, result.stdout[:300], result.stderr[:300], line))
 
 
+# ------------------------------------------------------------------ launcher actions
+#
+# The launcher's actions, which menus offer beside its main entry: each one's
+# command starts the installed show as its option does.
+LAUNCHER_ACTIONS = {"window": "--window", "desktop": "--desktop"}
+
+
+def start_by_launcher_action(action):
+    """Starts the installed show with the command of the launcher's action,
+    in the launcher's folder, which holds the case's flat pictures."""
+    def start(fx, option):
+        stage, launcher = install_stage(fx)
+        groups = sd.desktop_groups(launcher)
+        entry = groups["Desktop Entry"]
+        check(action in entry.get("Actions", "").split(";"),
+              "the launcher offers the actions %r, not %r" % (entry.get("Actions"), action))
+        command = shlex.split(groups.get("Desktop Action " + action, {}).get("Exec", ""))
+        check(command == [entry["Exec"], option], "the action %r runs %r, not %r %s"
+              % (action, command, entry["Exec"], option))
+        folder = stage + entry["Path"]
+        for name in sd.PICTURES:
+            shutil.copy(os.path.join(fx.workdir, name), os.path.join(folder, name))
+        fx.start(binary=stage + command[0], folder=folder, arguments=command[1:])
+    return start
+
+
+def launcher_action_case(action):
+    run_option_case = {"window": case_option_window, "desktop": case_option_desktop}[action]
+
+    def case(fx):
+        run_option_case(fx, start=start_by_launcher_action(action))
+    case.__doc__ = ("The launcher's action %r runs the installed command with %s, and the "
+                    "show starts as that option starts it." % (action, LAUNCHER_ACTIONS[action]))
+    return case
+
+
+# ------------------------------------------------------------------ --geometry
+
+
+def geometry_case(arguments, screen):
+    """The window's inside is the size --geometry gives (with --window or
+    alone, which implies it), under a window manager whose frame lies around
+    it: no question, the banner centred at the window's own scale, as in a
+    window resized to that size. Esc ends the show with 0."""
+    def case(fx):
+        write_flat_pictures(fx)
+        fx.screen(*screen, window_manager=True)
+        fx.start(arguments=arguments)
+        window = fx.window()
+        expect_no_question(fx)
+        width, height = (int(side) for side in arguments[arguments.index("--geometry") + 1]
+                         .split("x"))
+        sd.wait_until("the window's inside at %dx%d (it is %s)"
+                      % (width, height, sd.window_geometry(fx.display, window)[2:]),
+                      lambda: sd.window_geometry(fx.display, window)[2:] == (width, height))
+        outer = tuple(int(v) for v in fx.probe("frame", window).split())
+        check(outer[2] > width and outer[3] > height,
+              "the window's frame %s does not lie around its inside" % (outer,))
+        fx.press(window, "space")  # the cube leaves the banner's upper rows alone
+        x, y, w, h = sd.window_geometry(fx.display, window)
+        image = sd.crop(fx.settled_shot("geometry"), (x, y, x + w, y + h))
+        left, right = banner_span(image)
+        expected = 20 * h / UNITS_PER_HEIGHT
+        check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
+              "the banner spans %d pixels, not %.0f: the picture does not fit the window"
+              % (right - left + 1, expected))
+        centre = (left + right + 1) / 2
+        check(abs(centre - w / 2) <= 3, "the banner is centred at %.1f, not %.1f"
+              % (centre, w / 2))
+        fx.expect_mode_unchanged()
+        fx.quit_with_escape(window)
+        expect_quiet(fx)
+    case.__doc__ = "%s: %s" % (" ".join(arguments), geometry_case.__doc__)
+    return case
+
+
+GEOMETRY_CASES = {
+    "geometry_window": (["--geometry", "1024x768", "--window"], (1280, 1024)),
+    "geometry_alone": (["--geometry", "300x200"], (1024, 768)),
+}
+
+
 CASES = {
     "start": case_start,
     "fullscreen": case_fullscreen,
@@ -2003,6 +2097,10 @@ CASES["option_fps"] = case_option_fps
 CASES["option_fps_keys_while_waiting"] = case_option_fps_keys_while_waiting
 CASES["option_vsync"] = case_option_vsync
 CASES["no_display"] = case_no_display
+for _action in LAUNCHER_ACTIONS:
+    CASES["launcher_action_" + _action] = launcher_action_case(_action)
+for _name, (_arguments, _screen) in GEOMETRY_CASES.items():
+    CASES[_name] = geometry_case(_arguments, _screen)
 for _way_out in HEAD_WAYS_OUT:
     CASES["heads_" + _way_out] = heads_case(_way_out)
 CASES["heads_monitor_1"] = heads_case("escape", layouts=("primary_left", "primary_right"),

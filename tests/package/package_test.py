@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Checks the three packages that scripts/package.sh makes, as a user gets them.
 
-  Debian package: its files and Depends line (dpkg-deb), lintian without
-      errors or warnings; unpacked, the AppStream metadata validates, the PNG
-      icons have their sizes, the launcher validates, the copyright file
-      carries the licence, the launcher's command in the launcher's folder and
-      the command from a terminal start the show on Xvfb, Esc ends it with 0;
-      the command uses the pictures of the folder it starts in when there are
-      any; --version names the copyright and the licence.
+  Debian package: exactly its files and its control fields (dpkg-deb), for
+      the machine's architecture; lintian on the .changes without errors or
+      warnings; the -dbgsym package holds the program's debug information;
+      dpkg-buildpackage in a fresh clone builds the same package; installed
+      with dpkg, the show runs, and purged nothing is left; unpacked, the
+      AppStream metadata validates, the PNG icons have their sizes, the
+      launcher validates, the copyright file carries the licence, the
+      launcher's command in the launcher's folder and the command from a
+      terminal start the show on Xvfb, Esc ends it with 0; the command uses
+      the pictures of the folder it starts in when there are any; --version
+      names the copyright and the licence.
   Windows zip: the .exe, the three pictures, README.txt and LICENSE.txt in one
       folder; the .exe under Wine prints its version with the licence, opens
       its window and Esc gives 0.
@@ -15,8 +19,8 @@
       three pictures and the LICENSE in one folder (the browser table,
       tests/web/web_test.py, runs the same site in Chromium).
 
-Usage: package_test.py --deb tembrolis_V_amd64.deb --zip tembrolis-V-win32.zip
-                       --web-zip tembrolis-V-web.zip
+Usage: package_test.py --deb tembrolis_V_ARCH.deb --changes tembrolis_V_ARCH.changes
+                       --zip tembrolis-V-win32.zip --web-zip tembrolis-V-web.zip
                        --bmp-tool PATH (our rgb_to_bmp, for pictures of one's own)
 Ends with a line "package: N passed, N failed".
 Like every user of the show driver, it runs with tools/ on PYTHONPATH
@@ -40,19 +44,29 @@ from show_driver import wine
 
 PICTURES_DIR = "usr/share/games/tembrolis"
 COMMAND = "usr/games/tembrolis"
-DEB_FILES = [COMMAND, "usr/lib/games/tembrolis/tembrolis",
-             "usr/share/applications/tembrolis.desktop",
-             "usr/share/icons/hicolor/scalable/apps/tembrolis.svg",
-             "usr/share/man/man6/tembrolis.6.gz", "usr/share/doc/tembrolis/copyright",
-             "usr/share/doc/tembrolis/changelog.gz"] + [
-                 PICTURES_DIR + "/" + name for name in sd.PICTURES]
-EXECUTABLES = (COMMAND, "usr/lib/games/tembrolis/tembrolis")
+PROGRAM = "usr/lib/games/tembrolis/tembrolis"
+# The sizes of the PNG icons that menus look for.
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+# Every file of the package: the package holds these and nothing else.
+DEB_FILES = sorted([COMMAND, PROGRAM, "usr/share/applications/tembrolis.desktop",
+                    "usr/share/icons/hicolor/scalable/apps/tembrolis.svg",
+                    "usr/share/man/man6/tembrolis.6.gz", "usr/share/doc/tembrolis/copyright",
+                    "usr/share/doc/tembrolis/changelog.gz",
+                    "usr/share/metainfo/invalid.tembrolis.tembrolis.metainfo.xml"] +
+                   [PICTURES_DIR + "/" + name for name in sd.PICTURES] +
+                   ["usr/share/icons/hicolor/%dx%d/apps/tembrolis.png" % (size, size)
+                    for size in ICON_SIZES])
+EXECUTABLES = (COMMAND, PROGRAM)
+# The fields of the package's control file, no more and no fewer.
+DEB_FIELDS = ("Package", "Version", "Architecture", "Maintainer", "Installed-Size", "Depends",
+              "Section", "Priority", "Description")
+MAINTAINER = "The tembrolis developers <maintainers@tembrolis.invalid>"
+# The top of the source tree, which the fresh clone is made of.
+TREE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 # The libraries the show links or SDL loads: the package must depend on them.
 DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
 # The project's licence, which the copyright file, the zip and --version carry.
 LICENSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "LICENSE")
-# The sizes of the PNG icons that menus look for.
-ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # A banner picture of one colour, and where the banner lies on a 640 x 480
 # screen: well inside the quad, away from its glowing edge.
 OWN_BANNER_RGB = (40, 60, 220)
@@ -67,35 +81,66 @@ def run(command, **kwargs):
 
 
 def deb_files(deb):
-    """{path without the leading ./: (permissions, owner)} of the package's files."""
+    """{path without the leading ./: (permissions, owner)} of the package's
+    files and folders."""
     listing = run(["dpkg-deb", "--contents", deb])
     check(listing.returncode == 0, "dpkg-deb --contents failed: %s" % listing.stderr)
     files = {}
     for line in listing.stdout.splitlines():
         fields = line.split()
-        files[fields[-1][2:]] = (fields[0], fields[1])  # "./usr/..." -> "usr/..."
+        if fields[-2] == "->":  # a symbolic link: "./path -> target"
+            fields = fields[:-2]
+        files[fields[-1][2:].rstrip("/")] = (fields[0], fields[1])  # "./usr/..." -> "usr/..."
     return files
 
 
+def regular_files(files):
+    return sorted(path for path, (mode, _) in files.items() if not mode.startswith("d"))
+
+
+def host_architecture():
+    return run(["dpkg", "--print-architecture"]).stdout.strip()
+
+
 def case_deb_files(context):
+    """Exactly the files of the package, the command and the program
+    executable, the rest readable by all, everything root's."""
     files = deb_files(context.deb)
-    missing = [path for path in DEB_FILES if path not in files]
-    check(not missing, "the package lacks %s" % ", ".join(missing))
-    for path in EXECUTABLES:
-        check(files[path][0] == "-rwxr-xr-x", "%s is %s" % (path, files[path][0]))
+    found = regular_files(files)
+    check(found == DEB_FILES, "the package holds %s more and lacks %s"
+          % (sorted(set(found) - set(DEB_FILES)), sorted(set(DEB_FILES) - set(found))))
+    for path in found:
+        expected = "-rwxr-xr-x" if path in EXECUTABLES else "-rw-r--r--"
+        check(files[path][0] == expected, "%s is %s" % (path, files[path][0]))
     others = [path for path, (_, owner) in files.items() if owner != "root/root"]
     check(not others, "not owned by root: %s" % ", ".join(others))
 
 
-def case_deb_fields(context):
+def control_fields(deb):
+    """{name: value} of a package's control file."""
+    result = run(["dpkg-deb", "--field", deb])
+    check(result.returncode == 0, "dpkg-deb --field failed: %s" % result.stderr)
     fields = {}
-    for name in ("Package", "Version", "Architecture", "Depends", "Section"):
-        fields[name] = run(["dpkg-deb", "--field", context.deb, name]).stdout.strip()
+    for line in result.stdout.splitlines():
+        if line[:1] not in (" ", "\t"):
+            name, value = line.split(":", 1)
+            fields[name] = value.strip()
+    return fields
+
+
+def case_deb_fields(context):
+    fields = control_fields(context.deb)
+    check(sorted(fields) == sorted(DEB_FIELDS), "the control fields are %s, expected %s"
+          % (sorted(fields), sorted(DEB_FIELDS)))
     check(fields["Package"] == "tembrolis", "Package: %s" % fields["Package"])
-    check(fields["Architecture"] == "amd64", "Architecture: %s" % fields["Architecture"])
-    check(os.path.basename(context.deb) == "tembrolis_%s_amd64.deb" % fields["Version"],
+    check(fields["Architecture"] == host_architecture(),
+          "Architecture: %s on %s" % (fields["Architecture"], host_architecture()))
+    check(os.path.basename(context.deb) == "tembrolis_%s_%s.deb" % (fields["Version"],
+                                                                   host_architecture()),
           "the file name does not carry the version %s" % fields["Version"])
-    check(fields["Section"] == "games", "Section: %s" % fields["Section"])
+    check(fields["Section"] == "games" and fields["Priority"] == "optional",
+          "Section: %s, Priority: %s" % (fields["Section"], fields["Priority"]))
+    check(fields["Maintainer"] == MAINTAINER, "Maintainer: %s" % fields["Maintainer"])
     named = [dependency.split()[0] for alternatives in fields["Depends"].split(",")
              for dependency in alternatives.split("|")]
     missing = [library for library in DEPENDS_ON if library not in named]
@@ -103,8 +148,9 @@ def case_deb_fields(context):
 
 
 def case_lintian(context):
+    """On the .changes: the source package, the package and its -dbgsym."""
     result = run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
-                  context.deb])
+                  context.changes])
     for line in result.stdout.splitlines():
         print("      lintian: %s" % line)
     errors = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
@@ -231,11 +277,16 @@ def case_deb_png_icons(context):
               % ((path,) + png_size(os.path.join(root, path))))
 
 
+# The launcher's actions, which menus offer beside its main entry.
+LAUNCHER_ACTIONS = {"window": ("In a window", "--window"),
+                    "desktop": ("On the whole desktop", "--desktop")}
+
+
 def case_deb_launcher_validates(context):
-    """desktop-file-validate has nothing to say, and the launcher is in the
-    games menu, where a program in /usr/games belongs. Its errors and warnings
-    are the Desktop Entry rules; its hints are advice that grows with its
-    versions, so they are left out."""
+    """desktop-file-validate has nothing to say, the launcher is in the games
+    menu, where a program in /usr/games belongs, and offers its two actions.
+    Its errors and warnings are the Desktop Entry rules; its hints are advice
+    that grows with its versions, so they are left out."""
     path = os.path.join(unpacked(context), "usr/share/applications/tembrolis.desktop")
     result = run(["desktop-file-validate", "--no-hints", path])
     check(result.returncode == 0 and not (result.stdout + result.stderr).strip(),
@@ -243,9 +294,17 @@ def case_deb_launcher_validates(context):
                                                  (result.stdout + result.stderr).strip()))
     categories = sd.desktop_entry(path).get("Categories", "").split(";")
     check("Game" in categories, "the launcher's categories %s lack Game" % categories)
+    groups = sd.desktop_groups(path)
+    command = groups["Desktop Entry"].get("Exec")
+    for action, (name, option) in LAUNCHER_ACTIONS.items():
+        group = groups.get("Desktop Action " + action, {})
+        check(action in groups["Desktop Entry"].get("Actions", "").split(";")
+              and group.get("Name") == name and group.get("Exec") == "%s %s" % (command, option),
+              "the launcher has no action %r, %r, that runs %s %s: %s"
+              % (action, name, command, option, group))
 
 
-def run_show_until_escape(command, folder, check_screen=None):
+def run_show_until_escape(command, folder, check_screen=None, arguments=()):
     """Starts the command in the folder on a private Xvfb; when its window is
     up (and check_screen, given a screenshot, is content), Esc must end it
     with 0."""
@@ -253,7 +312,7 @@ def run_show_until_escape(command, folder, check_screen=None):
     display = xvfb.display
     show = None
     try:
-        show = sd.start_show(command, folder, display)
+        show = sd.start_show(command, folder, display, arguments=arguments)
         window = sd.find_show_window(display, show)
         if check_screen is not None:
             sd.wait_until("the screen showing what it should",
@@ -331,6 +390,98 @@ def case_command_passes_arguments(context):
     check_version_text(result.stdout, version, "tembrolis --version")
 
 
+def dbgsym_deb(context):
+    folder, name = os.path.split(context.deb)
+    return os.path.join(folder, name.replace("tembrolis_", "tembrolis-dbgsym_", 1))
+
+
+def build_id(path):
+    """The GNU build id of an ELF file, in hex, from readelf's notes."""
+    notes = run(["readelf", "--notes", path])
+    for line in notes.stdout.splitlines():
+        if "Build ID:" in line:
+            return line.split("Build ID:")[1].strip()
+    raise CheckFailure("%s carries no build id" % path)
+
+
+def elf_sections(path):
+    result = run(["readelf", "--wide", "--section-headers", path])
+    check(result.returncode == 0, "readelf cannot read %s: %s" % (path, result.stderr))
+    return [line.split("]", 1)[1].split()[0] for line in result.stdout.splitlines()
+            if line.strip().startswith("[") and "]" in line and line.split("]", 1)[1].split()]
+
+
+def case_dbgsym(context):
+    """The -dbgsym package holds the debug information of the packaged
+    program, found by its build id; the program itself is stripped."""
+    dbgsym = dbgsym_deb(context)
+    check(os.path.isfile(dbgsym), "no %s beside the package" % os.path.basename(dbgsym))
+    fields = control_fields(dbgsym)
+    version = control_fields(context.deb)["Version"]
+    check(fields.get("Depends") == "tembrolis (= %s)" % version,
+          "the -dbgsym package depends on %r" % fields.get("Depends"))
+    program = os.path.join(unpacked(context), PROGRAM)
+    identity = build_id(program)
+    check(".debug_info" not in elf_sections(program), "the packaged program is not stripped")
+    root = os.path.join(context.workdir, "dbgsym")
+    result = run(["dpkg-deb", "--extract", dbgsym, root])
+    check(result.returncode == 0, "dpkg-deb --extract failed: %s" % result.stderr)
+    debug = os.path.join(root, "usr/lib/debug/.build-id", identity[:2], identity[2:] + ".debug")
+    check(os.path.isfile(debug), "the -dbgsym package has no %s" % debug[len(root):])
+    check(build_id(debug) == identity, "the debug file is of another build")
+    sections = elf_sections(debug)
+    check(".debug_info" in sections and ".symtab" in sections,
+          "the debug file lacks .debug_info or .symtab: %s" % sections)
+
+
+def case_fresh_clone_builds(context):
+    """What a Debian developer does on any machine: a fresh clone, and
+    dpkg-buildpackage -us -uc -b in it builds the package and its -dbgsym for
+    the machine's architecture, with the same files as the package checked
+    here."""
+    parent = os.path.join(context.workdir, "clone")
+    os.makedirs(parent)
+    tree = os.path.join(parent, "tembrolis")
+    result = run(["git", "clone", "--quiet", "--no-hardlinks", TREE, tree])
+    check(result.returncode == 0, "git clone failed: %s" % result.stderr)
+    env = dict(os.environ, DEB_BUILD_OPTIONS="parallel=%d" % min(os.cpu_count() or 1, 6))
+    result = run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree, env=env)
+    check(result.returncode == 0, "dpkg-buildpackage gave %d: %s"
+          % (result.returncode, (result.stdout + result.stderr)[-2000:]))
+    version = control_fields(context.deb)["Version"]
+    built = sorted(os.listdir(parent))
+    for name in ("tembrolis_%s_%s.deb", "tembrolis-dbgsym_%s_%s.deb"):
+        name = name % (version, host_architecture())
+        check(name in built, "dpkg-buildpackage made %s, not %s" % (built, name))
+    deb = os.path.join(parent, "tembrolis_%s_%s.deb" % (version, host_architecture()))
+    check(regular_files(deb_files(deb)) == regular_files(deb_files(context.deb)),
+          "the clone's package holds other files than %s" % os.path.basename(context.deb))
+
+
+def case_install_run_remove(context):
+    """Installed with dpkg, the command starts the show in a window on Xvfb,
+    Esc gives 0; purged, nothing of the package is left."""
+    status = run(["dpkg-query", "-W", "-f", "${Status}", "tembrolis"])
+    check("installed" not in status.stdout.split(),
+          "tembrolis is installed on this machine already; remove it to run this check")
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    result = run(sudo + ["dpkg", "--install", context.deb])
+    try:
+        check(result.returncode == 0, "dpkg --install gave %d: %s"
+              % (result.returncode, result.stderr))
+        run_show_until_escape("/" + COMMAND, context.workdir, arguments=["--window"])
+    finally:
+        result = run(sudo + ["dpkg", "--purge", "tembrolis"])
+    check(result.returncode == 0, "dpkg --purge gave %d: %s" % (result.returncode, result.stderr))
+    # The package's own files and folders; the shared folders stay.
+    left = [path for path in deb_files(context.deb)
+            if "tembrolis" in path and os.path.lexists("/" + path)]
+    check(not left, "left after the purge: %s" % left)
+    status = run(["dpkg-query", "-W", "-f", "${Status}", "tembrolis"])
+    check(status.stdout.split()[-1:] in ([], ["not-installed"]),
+          "dpkg still knows the package: %s" % status.stdout)
+
+
 # ------------------------------------------------------------------ the .zip
 
 
@@ -373,6 +524,197 @@ def case_zip_licence(context):
         text = licence.read()
     check(b"\n" not in text.replace(b"\r\n", b""), "LICENSE.txt has lines not ended by CR LF")
     check(text.decode().splitlines() == licence_lines(), "LICENSE.txt is not the LICENSE")
+
+
+# The icon's sizes in the .exe, each the launcher's SVG drawn at that size.
+EXE_ICON_SIZES = (16, 24, 32, 48, 64, 256)
+SVG = os.path.join(TREE, "packaging", "tembrolis.svg")
+
+
+def version_strings(blob):
+    """{name: value} of the String entries of a version resource (the
+    VS_VERSIONINFO tree that wrestool gives): each entry is its length, its
+    value's length in characters, its type (1, text), its name, then its
+    value, in UTF-16 with 0 ends, each part starting on 4 bytes."""
+    strings = {}
+
+    def entries(at, end):
+        while at + 6 <= end:
+            length, value_length, kind = (int.from_bytes(blob[at + i:at + i + 2], "little")
+                                          for i in (0, 2, 4))
+            if length < 6:
+                return
+            name_end = at + 6
+            while blob[name_end:name_end + 2] != b"\0\0":
+                name_end += 2
+            name = blob[at + 6:name_end].decode("utf-16-le")
+            value_at = name_end + 2
+            value_at += (-value_at) % 4
+            if name in ("StringFileInfo", "VarFileInfo") or len(name) == 8 and kind == 1 \
+                    and value_length == 0:
+                entries(value_at, at + length)  # a block of blocks
+            elif kind == 1:
+                text = blob[value_at:value_at + value_length * 2].decode("utf-16-le")
+                strings[name] = text.rstrip("\0")
+            at += length + (-length) % 4
+
+    # The root: VS_VERSION_INFO, its fixed part, then its children.
+    length, fixed_length = (int.from_bytes(blob[i:i + 2], "little") for i in (0, 2))
+    name_end = 6 + len("VS_VERSION_INFO\0") * 2
+    fixed_at = name_end + (-name_end) % 4
+    check(int.from_bytes(blob[fixed_at:fixed_at + 4], "little") == 0xFEEF04BD,
+          "the version resource has no fixed part")
+    children = fixed_at + fixed_length
+    entries(children + (-children) % 4, length)
+    return strings, blob[fixed_at:fixed_at + fixed_length]
+
+
+def check_exe_resources(exe, version, workdir):
+    """The .exe's icon group holds the six sizes, each the launcher's SVG drawn
+    at that size (rsvg-convert), and its version resource names the product,
+    the version, the copyright and the licence; read with wrestool."""
+    icon = os.path.join(workdir, "exe-icon.ico")
+    with open(icon, "wb") as out:
+        result = subprocess.run(["wrestool", "--extract", "--type=14", exe], stdout=out,
+                                stderr=subprocess.PIPE, timeout=300)
+    check(result.returncode == 0 and os.path.getsize(icon) > 0,
+          "wrestool finds no icon group in %s" % exe)
+    listing = run(["icotool", "--list", icon]).stdout
+    sizes = sorted(int(line.split("--width=")[1].split()[0]) for line in listing.splitlines()
+                   if "--width=" in line)
+    check(sizes == list(EXE_ICON_SIZES), "the icon's sizes are %s, expected %s"
+          % (sizes, list(EXE_ICON_SIZES)))
+    for size in EXE_ICON_SIZES:
+        ours = os.path.join(workdir, "exe-icon-%d.png" % size)
+        drawn = os.path.join(workdir, "svg-%d.png" % size)
+        check(run(["icotool", "--extract", "--width=%d" % size, "--output=" + ours,
+                   icon]).returncode == 0, "icotool cannot take the %d icon out" % size)
+        run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output", drawn,
+             SVG])
+        differing = run(["compare", "-metric", "AE",
+                         ours, drawn, "null:"])
+        check(differing.stderr.strip() == "0", "the %d icon is not the SVG drawn at %d: %s "
+              "pixels differ" % (size, size, differing.stderr.strip()))
+    blob = subprocess.run(["wrestool", "--extract", "--raw", "--type=16", exe],
+                          capture_output=True, timeout=300).stdout
+    check(blob, "wrestool finds no version resource in %s" % exe)
+    strings, fixed = version_strings(blob)
+    major, minor = (int(part) for part in version.split(".")[:2])
+    check(int.from_bytes(fixed[8:12], "little") == (major << 16 | minor),
+          "the fixed file version is not %s" % version)
+    expected = {"ProductName": "Tembrolis", "ProductVersion": version, "FileVersion": version,
+                "LegalCopyright": copyright_line()}
+    wrong = {name: strings.get(name) for name, value in expected.items()
+             if strings.get(name) != value}
+    check(not wrong, "the version strings %s, expected %s" % (wrong, expected))
+    check("MIT" in strings.get("Comments", ""), "no licence in %s" % strings)
+    check(strings.get("FileDescription"), "no description in %s" % strings)
+
+
+def case_zip_exe_resources(context):
+    version = os.path.basename(context.zip)[len("tembrolis-"):-len("-win32.zip")]
+    check_exe_resources(os.path.join(unzipped(context), "tembrolis.exe"), version,
+                        context.workdir)
+
+
+# ------------------------------------------------------------------ the installer
+
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tembrolis"
+START_MENU_ENTRY = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tembrolis.lnk"
+INSTALLED_FILES = ("tembrolis.exe", "README.txt", "LICENSE.txt", "uninstall.exe") + sd.PICTURES
+
+
+class WinePrefix:
+    """A Wine prefix of its own for the installer, so that nothing it does
+    stays in the one the other checks share."""
+
+    def __init__(self, workdir):
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env["WINEPREFIX"] = os.path.join(workdir, "wine-installer")
+        self.env["WINEDEBUG"] = "-all"
+
+    def run(self, *command):
+        return run([wine.WINE_RUN] + list(command), env=self.env)
+
+    def wait(self):
+        """Until every program in the prefix has ended (an uninstaller goes
+        on in a copy of itself after its start returns)."""
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=300)
+
+    def unix_path(self, path):
+        return run(["winepath", "-u", path], env=self.env).stdout.strip()
+
+    def uninstall_entry(self):
+        """{value: data} of the installer's uninstall key (in the 32-bit view
+        of the registry, where a 32-bit installer writes), or None."""
+        result = self.run("reg", "query", UNINSTALL_KEY, "/reg:32")
+        if result.returncode != 0:
+            return None
+        entry = {}
+        for line in result.stdout.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                entry[parts[0]] = parts[2]
+        return entry
+
+
+def installer_version(context):
+    return os.path.basename(context.installer)[len("tembrolis-"):-len("-setup.exe")]
+
+
+def case_installer(context):
+    """The installer with /S: the files in Program Files, the Start-menu entry
+    and the uninstall entry with its version; the installed program runs in a
+    window and Esc gives 0; the uninstaller with /S takes all of it away."""
+    prefix = WinePrefix(context.workdir)
+    result = prefix.run(context.installer, "/S")
+    prefix.wait()
+    check(result.returncode == 0, "the installer gave %d: %s" % (result.returncode,
+                                                                 result.stderr[-500:]))
+    entry = prefix.uninstall_entry()
+    check(entry is not None, "no uninstall entry %s" % UNINSTALL_KEY)
+    version = installer_version(context)
+    for name, value in (("DisplayName", "Tembrolis"), ("DisplayVersion", version)):
+        check(entry.get(name) == value, "%s is %r, expected %r" % (name, entry.get(name), value))
+    location = entry.get("InstallLocation", "")
+    check(location.lower().startswith(("c:\\program files\\", "c:\\program files (x86)\\")),
+          "installed in %r, not in Program Files" % location)
+    uninstaller = location + "\\uninstall.exe"
+    check(entry.get("UninstallString", "").strip('"') == uninstaller,
+          "UninstallString is %r" % entry.get("UninstallString"))
+    folder = prefix.unix_path(location)
+    found = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    check(found == sorted(INSTALLED_FILES), "the program's folder holds %s, expected %s"
+          % (found, sorted(INSTALLED_FILES)))
+    shortcut = prefix.unix_path(START_MENU_ENTRY)
+    check(os.path.isfile(shortcut), "no Start-menu entry %s" % START_MENU_ENTRY)
+    with open(shortcut, "rb") as link:
+        target = (location + "\\tembrolis.exe").lower()
+        text = link.read().lower()
+        check(target.encode("utf-16-le") in text or target.encode() in text,
+              "the Start-menu entry does not start %s" % target)
+    check_exe_resources(os.path.join(folder, "tembrolis.exe"), version, context.workdir)
+
+    screen = wine.Screen(1024, 768, 24, prefix.env, context.workdir)
+    program = wine.Program(screen, os.path.join(folder, "tembrolis.exe"), folder,
+                           os.path.join(context.workdir, "installed.log"), ["--window"])
+    try:
+        window = screen.window(sd.TITLE, program)
+        wine.wait_for_frames(screen, program, *screen.geometry(window))
+        screen.quit(window, program)
+        code = program.exit_code()
+        check(code == 0, "Esc ended the installed program with %d" % code)
+    finally:
+        program.stop()
+        screen.close()
+
+    result = prefix.run(prefix.unix_path(uninstaller), "/S")
+    prefix.wait()
+    check(result.returncode == 0, "the uninstaller gave %d" % result.returncode)
+    check(not os.path.exists(folder), "left after uninstalling: %s"
+          % (os.listdir(folder) if os.path.isdir(folder) else folder))
+    check(not os.path.exists(shortcut), "the Start-menu entry is left")
+    check(prefix.uninstall_entry() is None, "the uninstall entry is left")
 
 
 # ------------------------------------------------------------------ the web .zip
@@ -437,11 +779,16 @@ def case_zip_runs_under_wine(context):
 CASES = [
     ("deb: the expected files, the command and program executable", case_deb_files),
     ("deb: package fields; Depends names SDL2, GL and GLU", case_deb_fields),
-    ("deb: lintian reports no errors or warnings", case_lintian),
+    ("deb: lintian on the .changes reports no errors or warnings", case_lintian),
+    ("deb: -dbgsym holds the program's debug info, by its build id", case_dbgsym),
+    ("deb: dpkg-buildpackage -b in a fresh clone builds the same", case_fresh_clone_builds),
+    ("deb: installed, --window starts the show, Esc; purged, all gone",
+     case_install_run_remove),
     ("deb: the copyright file: DEP-5, all under Expat, LICENSE's text", case_deb_copyright),
     ("deb: AppStream metadata validates, for the launcher and version", case_deb_appstream),
     ("deb: PNG icons of 16 to 256 pixels in hicolor", case_deb_png_icons),
-    ("deb: desktop-file-validate is silent; the launcher is a Game", case_deb_launcher_validates),
+    ("deb: desktop-file-validate is silent; a Game with two actions",
+     case_deb_launcher_validates),
     ("deb: the launcher starts the show in its folder; Esc gives 0", case_launcher_starts_show),
     ("deb: the command from a folder without pictures; Esc gives 0",
      case_command_from_any_folder),
@@ -454,13 +801,18 @@ CASES = [
     ("zip: LICENSE.txt is the LICENSE, with CR LF", case_zip_licence),
     ("zip: the .exe prints its version and licence under Wine", case_zip_version_under_wine),
     ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),
+    ("zip: the .exe's icon is the SVG at 16 to 256; its version", case_zip_exe_resources),
+    ("setup: /S installs, the program runs, /S uninstalls all", case_installer),
     ("web zip: the page, the program, the pictures and the LICENSE", case_web_zip_contents),
 ]
 
 
 class Context:
-    def __init__(self, deb, zip_path, web_zip, bmp_tool, workdir, wine_prefix):
+    def __init__(self, deb, changes, zip_path, installer, web_zip, bmp_tool, workdir,
+                 wine_prefix):
         self.deb = deb
+        self.installer = installer
+        self.changes = changes
         self.web_zip = web_zip
         self.bmp_tool = bmp_tool
         self.zip = zip_path
@@ -473,20 +825,26 @@ class Context:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--deb", required=True)
+    parser.add_argument("--changes", required=True)
     parser.add_argument("--zip", required=True)
+    parser.add_argument("--installer", required=True)
     parser.add_argument("--web-zip", required=True)
     parser.add_argument("--bmp-tool", required=True, help="our rgb_to_bmp")
+    parser.add_argument("-k", dest="pick", default="",
+                        help="run only the cases whose name holds this text")
     parser.add_argument("--wine-prefix", default=wine.DEFAULT_PREFIX,
                         help="the Wine prefix (made on first use)")
     args = parser.parse_args()
     os.environ.setdefault("LP_NUM_THREADS", "2")
     workdir = tempfile.mkdtemp(prefix="tembrolis-package-")
-    context = Context(os.path.abspath(args.deb), os.path.abspath(args.zip),
+    context = Context(os.path.abspath(args.deb), os.path.abspath(args.changes),
+                      os.path.abspath(args.zip), os.path.abspath(args.installer),
                       os.path.abspath(args.web_zip), os.path.abspath(args.bmp_tool), workdir,
                       os.path.abspath(args.wine_prefix))
     failed = 0
     print("Packages: %s, %s, %s" % (args.deb, args.zip, args.web_zip))
-    for name, case in CASES:
+    cases = [(name, case) for name, case in CASES if args.pick in name]
+    for name, case in cases:
         started = time.monotonic()
         try:
             case(context)
@@ -499,7 +857,7 @@ def main():
         print("kept: %s" % workdir)
     else:
         shutil.rmtree(workdir, ignore_errors=True)
-    print("package: %d passed, %d failed" % (len(CASES) - failed, failed))
+    print("package: %d passed, %d failed" % (len(cases) - failed, failed))
     return 1 if failed else 0
 
 

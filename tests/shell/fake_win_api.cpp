@@ -133,6 +133,10 @@ void Reset() {
     state.initScene = true;
     state.screenWidth = 1920;
     state.screenHeight = 1080;
+    state.frameWidth = 0;
+    state.frameHeight = 0;
+    state.outerWidth = 0;
+    state.outerHeight = 0;
     state.swapIntervalOffered = true;
     state.swapInterval = TRUE;
     state.createTimer = TimerHandle();
@@ -254,6 +258,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     state.createMenu = menu;
     state.createInstance = instance;
     state.createParameter = parameter;
+    state.outerWidth = width;
+    state.outerHeight = height;
     if (state.createWindow != nullptr) {
         fake::SendDuring("CreateWindowExA");
     }
@@ -290,6 +296,23 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
 BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
     Log("wglDeleteContext(" + fake::Name(renderContext) + ")");
     return state.deleteContext;
+}
+
+BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
+    Log("GetClientRect(" + fake::Name(window) + ")");
+    *rect = RECT{0, 0, state.outerWidth - state.frameWidth, state.outerHeight - state.frameHeight};
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    Log("SetWindowPos(" + fake::Name(window) + ", " + fake::Name(insertAfter) + ", " +
+        std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(cx) + ", " +
+        std::to_string(cy) + ", " + fake::Hex(flags) + ")");
+    if ((flags & SWP_NOSIZE) == 0) {
+        state.outerWidth = cx;
+        state.outerHeight = cy;
+    }
+    return TRUE;
 }
 
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
@@ -510,6 +533,8 @@ FAKE_IMPORT(wglCreateContext, 4)
 FAKE_IMPORT(wglMakeCurrent, 8)
 FAKE_IMPORT(wglDeleteContext, 4)
 FAKE_IMPORT(ShowWindow, 8)
+FAKE_IMPORT(GetClientRect, 8)
+FAKE_IMPORT(SetWindowPos, 28)
 FAKE_IMPORT(SetForegroundWindow, 4)
 FAKE_IMPORT(SetFocus, 4)
 FAKE_IMPORT(PeekMessageA, 20)

@@ -76,6 +76,10 @@ struct State {
     std::deque<bool> drawScene; // true once they run out
     int screenWidth;            // GetSystemMetrics
     int screenHeight;
+    // What GetClientRect gives: the size the window was made with (or given by
+    // SetWindowPos) less these, as a frame and caption would take.
+    int frameWidth;
+    int frameHeight;
     bool swapIntervalOffered; // whether wglGetProcAddress finds wglSwapIntervalEXT
     BOOL swapInterval;        // what wglSwapIntervalEXT returns
     HANDLE createTimer;       // CreateWaitableTimerExA without flags
@@ -105,6 +109,8 @@ struct State {
     DEVMODEA mode;
     PIXELFORMATDESCRIPTOR chosenDescriptor;
     PIXELFORMATDESCRIPTOR setDescriptor;
+    int outerWidth; // the window's size, from CreateWindowExA or SetWindowPos
+    int outerHeight;
     HWND createParent;
     HMENU createMenu;
     HINSTANCE createInstance;

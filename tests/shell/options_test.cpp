@@ -1,5 +1,6 @@
 // The show's options against the fake layer: --window and --desktop switch no
-// mode and ask nothing, --fps presents on steady ticks without changing a frame,
+// mode and ask nothing, --geometry sizes the window's inside, --fps presents on steady ticks
+// without changing a frame,
 // --vsync asks the driver (and says so where it cannot), --show-fps prints the
 // frame rate of the drawn frames.
 #include "shell_reset.h"
@@ -92,6 +93,41 @@ TEST_F(OptionsTest, WindowOpensWindowedAtOnceWithoutTouchingTheModeOrTheCursor) 
     EXPECT_EQ(fake::LogFrom("CreateWindowExA"), expected);
     EXPECT_EQ(fake::LogFrom("ChangeDisplaySettingsA"), Log{});
     EXPECT_EQ(renderWindow.isFullscreen, kStoredFalse);
+}
+
+TEST_F(OptionsTest, GeometryMakesTheWindowsInsideThatSizeWhateverItsFrameTakes) {
+    struct FrameCase {
+        int frameWidth; // what the window system's frame and caption take
+        int frameHeight;
+        Log fitting; // the calls after the window is shown
+    };
+    const std::vector<FrameCase> cases = {
+        {16, 39, {"GetClientRect(W)", "SetWindowPos(W, null, 0, 0, 1040, 807, 0x16)"}},
+        {0, 0, {"GetClientRect(W)"}}, // no frame: the outer size is the inside
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.frameWidth) + " x " +
+                     std::to_string(c.frameHeight));
+        ResetShellState();
+        mainLoop.options.window = true; // as the command line sets it for --geometry
+        mainLoop.options.width = 1024;
+        mainLoop.options.height = 768;
+        fake::state.frameWidth = c.frameWidth;
+        fake::state.frameHeight = c.frameHeight;
+        fake::state.queue = {Posted(WM_QUIT)};
+
+        RunProgram();
+
+        const Log expected =
+            Log{"CreateWindowExA(0x40100, \"OpenGl\", \"Tembrolis Ombrel2001\", 0x6cf0000, 0, 0, "
+                "1024, 768)"} +
+            kContext + c.fitting + Log{"ResizeScene(1024, 768)", "InitScene", "PeekMessageA"} +
+            kRelease;
+        EXPECT_EQ(fake::LogFrom("CreateWindowExA"), expected);
+        EXPECT_EQ(fake::state.outerWidth - fake::state.frameWidth, 1024);
+        EXPECT_EQ(fake::state.outerHeight - fake::state.frameHeight, 768);
+        EXPECT_EQ(fake::LogFrom("ChangeDisplaySettingsA"), Log{});
+    }
 }
 
 TEST_F(OptionsTest, DesktopCoversTheScreenAtItsModeWithTheCursorHiddenUntilTheEnd) {

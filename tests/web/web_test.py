@@ -449,6 +449,20 @@ def case_options_from_the_query(browser, urls, native):
     check(rate <= 21.0, "?fps=20 drew %.1f frames a second" % rate)
 
 
+def case_geometry_from_the_query(browser, urls, native):
+    """?geometry=WxH is --geometry: no question, and the canvas draws at that
+    size with the picture's viewport on all of it."""
+    browser.open(urls["site"] + "?geometry=800x300")
+    browser.wait_frames()
+    check(browser.box() is None, "?geometry asked the question")
+    size = browser.js("var c = document.getElementById('canvas');"
+                      "return [c.width, c.height, c.clientWidth, c.clientHeight];")
+    check(size == [800, 300, 800, 300], "canvas size %s" % size)
+    check(browser.js(VIEWPORT) == [0, 0, 800, 300], "viewport %s" % browser.js(VIEWPORT))
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+
+
 def case_no_webgl(browser, urls, native):
     browser.open(urls["site"])
     notice = browser.wait("the no-WebGL notice", lambda: browser.js(
@@ -473,6 +487,8 @@ CASES = [
      case_query_is_the_command_line),
     ("?window&show-fps&fps=20: no question, the rate line, at most 20/s", (),
      case_options_from_the_query),
+    ("?geometry=800x300: no question, an 800x300 canvas drawn all over", (),
+     case_geometry_from_the_query),
     ("without WebGL the page says so", ("--disable-webgl",), case_no_webgl),
 ]
 

@@ -39,5 +39,6 @@ from .servers import (DESKTOP_CONFIG, DESKTOP_SIZE, HEAD_LAYOUTS, TWO_HEADS_CONF
                       set_head_layout, start_weston, start_window_manager, start_xorg,
                       start_xvfb, stop_process, x_tool, xorg_available)
 from .show import (CLOSE_CAPTION, CLOSE_TEXT, PICTURES, QUESTION_CAPTION,  # noqa: F401
-                   QUESTION_TEXT, TITLE, desktop_entry, start_show, wait_exit)
+                   QUESTION_TEXT, TITLE, desktop_entry, desktop_groups, start_show,
+                   wait_exit)
 from .waits import PATIENCE_S, CheckFailure, DriverError, check, wait_until  # noqa: F401

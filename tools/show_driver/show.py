@@ -35,12 +35,22 @@ def wait_exit(process, timeout=PATIENCE_S):
         return None
 
 
-def desktop_entry(path):
-    """The keys and values of a launcher (.desktop file)."""
-    entry = {}
+def desktop_groups(path):
+    """The groups of a launcher (.desktop file), "Desktop Entry" and each
+    "Desktop Action NAME", as {group: {key: value}}."""
+    groups = {}
+    group = None
     with open(path) as desktop:
         for line in desktop:
-            if "=" in line and not line.startswith("#"):
-                key, value = line.rstrip("\n").split("=", 1)
-                entry[key] = value
-    return entry
+            line = line.rstrip("\n")
+            if line.startswith("[") and line.endswith("]"):
+                group = groups.setdefault(line[1:-1], {})
+            elif "=" in line and not line.startswith("#") and group is not None:
+                key, value = line.split("=", 1)
+                group[key] = value
+    return groups
+
+
+def desktop_entry(path):
+    """The keys and values of a launcher's main group, [Desktop Entry]."""
+    return desktop_groups(path).get("Desktop Entry", {})

@@ -17,4 +17,8 @@ struct ShowOptions {
     // --monitor N: the monitor to run on, 0 the primary, then the others in
     // the system's order; only its mode is switched.
     int monitor;
+    // --geometry WxH: the window's inside, in pixels (it implies --window);
+    // both 0 without, for the window of the show's own 640 x 480 outer size.
+    int width;
+    int height;
 };

@@ -92,6 +92,13 @@ struct POINTL {
     LONG y;
 };
 
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -324,6 +331,12 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define QS_ALLINPUT 0x04FF
 #define MWMO_INPUTAVAILABLE 0x0004
 
+// Moving and sizing windows.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+
 // Other values.
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
@@ -355,6 +368,12 @@ HGLRC wglCreateContext(HDC deviceContext);
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext);
 BOOL wglDeleteContext(HGLRC renderContext);
 BOOL ShowWindow(HWND window, int showCommand);
+// The window's inside: (0, 0) to its width and height.
+BOOL GetClientRect(HWND window, RECT* rect);
+// Moves the window to (x, y) (unless SWP_NOMOVE) and gives it the outer size
+// cx x cy, frame and caption included (unless SWP_NOSIZE); insertAfter must be
+// null with SWP_NOZORDER, as nothing here changes the stacking order.
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL SetForegroundWindow(HWND window);
 HWND SetFocus(HWND window);
 // Never waits: returns FALSE at once when no message is pending.

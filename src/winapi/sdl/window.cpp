@@ -327,6 +327,41 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     return FALSE;
 }
 
+BOOL GetClientRect(HWND windowHandle, RECT* rect) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || insertAfter != nullptr || (flags & SWP_NOZORDER) == 0) {
+        return FALSE;
+    }
+    if ((flags & SWP_NOMOVE) == 0) {
+        const SDL_Point corner = LayerPrimaryCorner();
+        SDL_SetWindowPosition(window->sdlWindow, corner.x + x, corner.y + y);
+    }
+    if ((flags & SWP_NOSIZE) == 0) {
+        // The outer size, as CreateWindowExA takes it: FitOuterSize takes the
+        // frame off once the window is shown, and a hidden one gets it then.
+        const WindowSize size = AtLeastOnePixel(cx, cy);
+        window->outerWidth = size.width;
+        window->outerHeight = size.height;
+        SDL_SetWindowSize(window->sdlWindow, size.width, size.height);
+        if (window->shown && (window->style & WS_POPUP) == 0 && !window->fullscreenMode) {
+            FitOuterSize(window);
+        }
+    }
+    return TRUE;
+}
+
 BOOL SetForegroundWindow(HWND windowHandle) {
     HWND__* window = LayerLiveWindow(windowHandle);
     if (window == nullptr) {

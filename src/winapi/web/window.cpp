@@ -142,6 +142,37 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     return FALSE;
 }
 
+BOOL GetClientRect(HWND windowHandle, RECT* rect) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    int width = 0;
+    int height = 0;
+    emscripten_get_canvas_element_size(kLayerCanvas, &width, &height);
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+// The canvas has no frame and no place of its own: a size is its drawing size
+// (outside fullscreen), a place is ignored.
+BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int, int, int cx, int cy, UINT flags) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || insertAfter != nullptr || (flags & SWP_NOZORDER) == 0) {
+        return FALSE;
+    }
+    if ((flags & SWP_NOSIZE) == 0) {
+        window->width = cx > 0 ? cx : 1;
+        window->height = cy > 0 ? cy : 1;
+        if (window->shown) {
+            LayerFitCanvas(window);
+        } else {
+            emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
+        }
+    }
+    return TRUE;
+}
+
 BOOL SetForegroundWindow(HWND windowHandle) {
     return LayerLiveWindow(windowHandle) != nullptr ? TRUE : FALSE;
 }
