@@ -9,3 +9,10 @@ struct Rgb {
     std::uint8_t green;
     std::uint8_t blue;
 };
+
+// A colour with its opacity (0 transparent, 255 opaque), as 32-bit icon
+// images hold their pixels.
+struct Rgba {
+    Rgb colour;
+    std::uint8_t alpha;
+};

@@ -526,8 +526,15 @@ def case_zip_licence(context):
     check(text.decode().splitlines() == licence_lines(), "LICENSE.txt is not the LICENSE")
 
 
-# The icon's sizes in the .exe, each the launcher's SVG drawn at that size.
+# The icon's 32-bit sizes in the .exe, each the launcher's SVG drawn at that
+# size; beside them one size again in the classic 16 colours, each pixel the
+# palette colour nearest to the drawing's (and transparent where it is).
 EXE_ICON_SIZES = (16, 24, 32, 48, 64, 256)
+EXE_CLASSIC_ICON_SIZE = 32
+CLASSIC_PALETTE = ((0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128),
+                   (128, 0, 128), (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0),
+                   (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255),
+                   (255, 255, 255))
 SVG = os.path.join(TREE, "packaging", "tembrolis.svg")
 
 
@@ -569,10 +576,50 @@ def version_strings(blob):
     return strings, blob[fixed_at:fixed_at + fixed_length]
 
 
+def rgba_pixels(png):
+    """The picture's pixels as (red, green, blue, alpha), top row first."""
+    raw = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], capture_output=True,
+                         timeout=300)
+    check(raw.returncode == 0, "convert cannot read %s" % png)
+    data = raw.stdout
+    return [tuple(data[at:at + 4]) for at in range(0, len(data), 4)]
+
+
+def nearest_classic_colours(rgb):
+    """The palette colours nearest to `rgb` (all of them, when equally near)."""
+    distances = [sum((a - b) ** 2 for a, b in zip(rgb, entry)) for entry in CLASSIC_PALETTE]
+    return {entry for entry, distance in zip(CLASSIC_PALETTE, distances)
+            if distance == min(distances)}
+
+
+def check_classic_icon(ours, drawn):
+    """Each pixel of the 16-colour icon against the SVG drawn at its size:
+    transparent where the drawing is, opaque where the drawing is, and there
+    the palette colour nearest to the drawing's; the drawing's half-covered
+    edge may be either."""
+    mine, theirs = rgba_pixels(ours), rgba_pixels(drawn)
+    check(len(mine) == len(theirs) == EXE_CLASSIC_ICON_SIZE ** 2,
+          "the 16-colour icon has %d pixels, the drawing %d" % (len(mine), len(theirs)))
+    wrong = []
+    for at, (pixel, drawing) in enumerate(zip(mine, theirs)):
+        if pixel[3] == 0:
+            good = drawing[3] < 255
+        else:
+            good = pixel[3] == 255 and drawing[3] > 0 and \
+                pixel[:3] in nearest_classic_colours(drawing[:3])
+        if not good:
+            wrong.append((at % EXE_CLASSIC_ICON_SIZE, at // EXE_CLASSIC_ICON_SIZE, pixel,
+                          drawing))
+    check(not wrong, "%d pixels of the 16-colour icon are not the nearest palette colour to the "
+          "drawing's (x, y, ours, drawing's): %s" % (len(wrong), wrong[:5]))
+
+
 def check_exe_resources(exe, version, workdir):
-    """The .exe's icon group holds the six sizes, each the launcher's SVG drawn
-    at that size (rsvg-convert), and its version resource names the product,
-    the version, the copyright and the licence; read with wrestool."""
+    """The .exe's icon group holds the six 32-bit sizes, each the launcher's
+    SVG drawn at that size (rsvg-convert), and a 32 x 32 image of 4 bits with
+    a palette of 16, the same drawing in the classic 16 colours; its version
+    resource names the product, the version, the copyright and the licence;
+    read with wrestool."""
     icon = os.path.join(workdir, "exe-icon.ico")
     with open(icon, "wb") as out:
         result = subprocess.run(["wrestool", "--extract", "--type=14", exe], stdout=out,
@@ -580,17 +627,24 @@ def check_exe_resources(exe, version, workdir):
     check(result.returncode == 0 and os.path.getsize(icon) > 0,
           "wrestool finds no icon group in %s" % exe)
     listing = run(["icotool", "--list", icon]).stdout
-    sizes = sorted(int(line.split("--width=")[1].split()[0]) for line in listing.splitlines()
-                   if "--width=" in line)
-    check(sizes == list(EXE_ICON_SIZES), "the icon's sizes are %s, expected %s"
-          % (sizes, list(EXE_ICON_SIZES)))
-    for size in EXE_ICON_SIZES:
-        ours = os.path.join(workdir, "exe-icon-%d.png" % size)
+    images = sorted(tuple(int(line.split("--%s=" % field)[1].split()[0])
+                          for field in ("width", "bit-depth", "palette-size"))
+                    for line in listing.splitlines() if "--width=" in line)
+    expected = sorted([(size, 32, 0) for size in EXE_ICON_SIZES] +
+                      [(EXE_CLASSIC_ICON_SIZE, 4, 16)])
+    check(images == expected, "the icon's images (size, bits, palette) are %s, expected %s"
+          % (images, expected))
+    for size, bits, _ in expected:
+        ours = os.path.join(workdir, "exe-icon-%d-%d.png" % (size, bits))
         drawn = os.path.join(workdir, "svg-%d.png" % size)
-        check(run(["icotool", "--extract", "--width=%d" % size, "--output=" + ours,
-                   icon]).returncode == 0, "icotool cannot take the %d icon out" % size)
+        check(run(["icotool", "--extract", "--width=%d" % size, "--bit-depth=%d" % bits,
+                   "--output=" + ours, icon]).returncode == 0,
+              "icotool cannot take the %d icon of %d bits out" % (size, bits))
         run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output", drawn,
              SVG])
+        if bits == 4:
+            check_classic_icon(ours, drawn)
+            continue
         differing = run(["compare", "-metric", "AE",
                          ours, drawn, "null:"])
         check(differing.stderr.strip() == "0", "the %d icon is not the SVG drawn at %d: %s "
