@@ -627,19 +627,24 @@ def check_exe_resources(exe, version, workdir):
     check(result.returncode == 0 and os.path.getsize(icon) > 0,
           "wrestool finds no icon group in %s" % exe)
     listing = run(["icotool", "--list", icon]).stdout
-    images = sorted(tuple(int(line.split("--%s=" % field)[1].split()[0])
-                          for field in ("width", "bit-depth", "palette-size"))
-                    for line in listing.splitlines() if "--width=" in line)
+    # {(size, bits, palette): index} of the images
+    images = {tuple(int(line.split("--%s=" % field)[1].split()[0])
+                    for field in ("width", "bit-depth", "palette-size")):
+              int(line.split("--index=")[1].split()[0])
+              for line in listing.splitlines() if "--width=" in line}
     expected = sorted([(size, 32, 0) for size in EXE_ICON_SIZES] +
                       [(EXE_CLASSIC_ICON_SIZE, 4, 16)])
-    check(images == expected, "the icon's images (size, bits, palette) are %s, expected %s"
-          % (images, expected))
-    for size, bits, _ in expected:
+    listed = sum("--width=" in line for line in listing.splitlines())
+    check(sorted(images) == expected and listed == len(expected),
+          "the icon's images (size, bits, palette) are %s, expected %s"
+          % (sorted(images), expected))
+    for size, bits, palette in expected:
         ours = os.path.join(workdir, "exe-icon-%d-%d.png" % (size, bits))
         drawn = os.path.join(workdir, "svg-%d.png" % size)
-        check(run(["icotool", "--extract", "--width=%d" % size, "--bit-depth=%d" % bits,
-                   "--output=" + ours, icon]).returncode == 0,
-              "icotool cannot take the %d icon of %d bits out" % (size, bits))
+        taken = run(["icotool", "--extract", "--index=%d" % images[size, bits, palette],
+                     "--output=" + ours, icon])
+        check(taken.returncode == 0 and os.path.isfile(ours),
+              "icotool cannot take the %d icon of %d bits out: %s" % (size, bits, taken.stderr))
         run(["rsvg-convert", "--width", str(size), "--height", str(size), "--output", drawn,
              SVG])
         if bits == 4:
