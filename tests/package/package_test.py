@@ -860,7 +860,8 @@ CASES = [
     ("zip: LICENSE.txt is the LICENSE, with CR LF", case_zip_licence),
     ("zip: the .exe prints its version and licence under Wine", case_zip_version_under_wine),
     ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),
-    ("zip: the .exe's icon is the SVG at 16 to 256; its version", case_zip_exe_resources),
+    ("zip: the .exe's icon is the SVG at 16 to 256 and in 16 colours; its version",
+     case_zip_exe_resources),
     ("setup: /S installs, the program runs, /S uninstalls all", case_installer),
     ("web zip: the page, the program, the pictures and the LICENSE", case_web_zip_contents),
 ]
