@@ -2018,6 +2018,64 @@ for _picture in sd.PICTURES:
                                                                                   _damage)
 
 
+# ------------------------------------------------------------ the guardian's replacement
+#
+# A guardian killed on its own is replaced while the show goes on: the show
+# keeps drawing and taking keys while the replacement comes up, however long
+# that takes, and the replacement then watches as the first did.
+
+# Frames the show must draw while its new guardian is held coming up.
+FRAMES_WHILE_REPLACED = 60
+
+
+def case_desktop_guardian_replaced_while_drawing(fx):
+    """The guardian is killed mid-show and its replacement is held before it
+    reaches the X server (read_gate.cpp): the show goes on presenting frames
+    and taking keys all the while; released, the replacement takes over the
+    watch (the mode stays switched until the show ends, and comes back after
+    the show is killed)."""
+    gate = os.path.join(fx.workdir, "guardian-gate")
+    write_flat_pictures(fx)
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    desktop = fx.mode_before
+    # The gate library, with its picture gate open from the start.
+    pictures_open = os.path.join(fx.workdir, "pictures-open")
+    open(pictures_open, "w").close()
+    fx.start(read_gate=pictures_open, env_changes={"E2E_GUARDIAN_GATE_FILE": gate})
+    window = fx.window()
+    check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
+    first = guardian_of(fx)
+    open(gate + ".armed", "w").close()
+    os.kill(first, signal.SIGKILL)
+    sd.wait_until("the replacement guardian held as it comes up",
+                  lambda: os.path.exists(gate + ".held"))
+    held_at = time.monotonic()
+    frames = fx.frames()
+    fx.wait_frames(frames + FRAMES_WHILE_REPLACED,
+                   "%d frames while the replacement comes up" % FRAMES_WHILE_REPLACED)
+    took = time.monotonic() - held_at
+    fx.press(window, "space")
+    check(is_cube(fx.settled_shot("cube_while_replaced")),
+          "Space did not switch to the cube while the replacement came up")
+    check(not os.path.exists(gate + ".passed"), "the replacement was not held")
+    print("%d frames in %.2f s while the replacement was held" % (FRAMES_WHILE_REPLACED, took))
+    open(gate, "w").close()
+    sd.wait_until("the replacement connecting", lambda: os.path.exists(gate + ".passed"))
+    replacement = guardian_of(fx)
+    check(replacement != first, "the killed guardian is still there")
+    fx.draw(FRAMES_WHILE_REPLACED)
+    check(replacement in processes_in(fx.workdir) and process_name(replacement) == GUARDIAN_NAME,
+          "the replacement guardian ended while the show ran")
+    check(fx.screen_mode().startswith("640x480x"), "the mode changed without the show's end")
+    os.kill(fx.show.pid, signal.SIGKILL)
+    fx.expect_exit(-signal.SIGKILL, what="the show after SIGKILL")
+    fx.wait_for_mode(desktop, "after the replacement's show was killed")
+    fx.expect_nothing_left("after the replacement's show was killed")
+
+
+CASES["desktop_guardian_replaced_while_drawing"] = case_desktop_guardian_replaced_while_drawing
+
+
 def on_time_limit(signum, frame):
     raise CheckFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
 

@@ -249,6 +249,6 @@ char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, 
         Answer(socket, kAnswerRefused);
         _exit(0);
     }
-    AnswerHolds(socket, layouts);
+    Answer(socket, kAnswerHolds); // the show has the layouts already
     Watch(display, socket, show, layouts.desktop, layouts.switched);
 }
