@@ -2076,6 +2076,78 @@ def case_desktop_guardian_replaced_while_drawing(fx):
 CASES["desktop_guardian_replaced_while_drawing"] = case_desktop_guardian_replaced_while_drawing
 
 
+# ------------------------------------------------------------ the user's mode where nothing switched
+#
+# Where the desktop already runs 640 x 480 the show switches nothing; a mode
+# the user sets meanwhile, or the one another show's guardian puts back, is
+# not the show's to undo.
+
+
+def desktop_at_show_size(fx, log_name):
+    """A fresh server whose desktop the user has set to 640 x 480 already."""
+    fx.real_screen(sd.DESKTOP_CONFIG, log_name=log_name)
+    sd.x_tool(fx.display, ["xrandr", "-s", "640x480"])
+    fx.mode_before = fx.screen_mode()
+    check(fx.mode_before.startswith("640x480x"), "xrandr did not set 640x480")
+
+
+def case_desktop_unswitched_user_mode_kept(fx):
+    """The desktop runs 640 x 480 before the show; the user sets 800 x 600
+    while it runs. After Esc, a close request and SIGTERM (a fresh server
+    each) the screen keeps the user's 800 x 600."""
+    write_flat_pictures(fx)
+    for way_out in ("escape", "close", "sigterm"):
+        end, code, _ = DESKTOP_WAYS_OUT[way_out]
+        desktop_at_show_size(fx, "xorg-" + way_out)
+        fx.start()
+        window = fx.window()
+        check(fx.screen_mode().startswith("640x480x"), "%s: the show changed the mode to %s"
+              % (way_out, fx.screen_mode()))
+        sd.x_tool(fx.display, ["xrandr", "-s", "800x600"])
+        check(fx.screen_mode().startswith("800x600x"), "xrandr did not switch to 800x600")
+        fx.draw()  # the show has seen the change
+        end(fx, window)
+        fx.expect_exit(code, what="the show after %s" % way_out)
+        fx.expect_nothing_left(way_out)
+        mode = fx.screen_mode()
+        check(mode.startswith("800x600x"), "after %s the user's 800x600 became %s"
+              % (way_out, mode))
+        fx.close()
+
+
+def case_desktop_staggered_pair(fx):
+    """Show A switches the desktop to 640 x 480; show B starts and finds it
+    there; A is killed and its guardian puts 1024 x 768 back; B's Esc then
+    leaves the screen at 1024 x 768."""
+    write_flat_pictures(fx)
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    desktop = fx.mode_before
+    check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
+    first = fx.start()
+    first_window = fx.window()
+    check(fx.screen_mode().startswith("640x480x"), "show A did not switch to 640x480")
+    fx.start()
+
+    def second_window():
+        check(fx.alive(), "show B ended (exit code %s)" % fx.show.returncode)
+        windows = [w for w in sd.viewable_windows(fx.display, sd.TITLE) if w != first_window]
+        return windows[0] if len(windows) == 1 and fx.frames() > 0 else None
+    window = sd.wait_until("show B's window, drawn in", second_window)
+    os.kill(first.pid, signal.SIGKILL)
+    first.wait()
+    fx.wait_for_mode(desktop, "after show A was killed")
+    fx.draw()  # show B goes on, on the desktop's mode
+    end_with_escape(fx, window)
+    fx.expect_exit(0, what="show B after Esc")
+    fx.expect_nothing_left("after both shows")
+    mode = fx.screen_mode()
+    check(mode == desktop, "show B's Esc left the screen at %s, not %s" % (mode, desktop))
+
+
+CASES["desktop_unswitched_user_mode_kept"] = case_desktop_unswitched_user_mode_kept
+CASES["desktop_staggered_pair"] = case_desktop_staggered_pair
+
+
 def on_time_limit(signum, frame):
     raise CheckFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
 

@@ -77,8 +77,10 @@ WindowSize AtLeastOnePixel(int width, int height) {
 // The SDL window flags for the window styles. A popup is borderless, and
 // SDL's fullscreen window when a display mode has been accepted that the
 // guardian did not switch to (a switched output gets a borderless window over
-// it); a window without a full caption is borderless; a thick frame makes it
-// resizable. Every window starts hidden.
+// it): at the desktop's own mode when the display already runs the size, so
+// that SDL never sets a mode, and so never puts one back. A window without a
+// full caption is borderless; a thick frame makes it resizable. Every window
+// starts hidden.
 Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
     const bool popup = (style & WS_POPUP) != 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -89,7 +91,8 @@ Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
     if (popup && modeAccepted && !layer.display.outputSwitched) {
-        flags |= SDL_WINDOW_FULLSCREEN;
+        flags |=
+            layer.display.modeIsDesktops ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     }
     return flags;
 }
