@@ -2148,6 +2148,44 @@ CASES["desktop_unswitched_user_mode_kept"] = case_desktop_unswitched_user_mode_k
 CASES["desktop_staggered_pair"] = case_desktop_staggered_pair
 
 
+# ------------------------------------------------------------ the guardian's command line
+#
+# pkill -f, pgrep -f and ps read a process's whole command line: the guardian's
+# holds its own name alone, so that a pkill -f meant for the show leaves it to
+# put the mode back.
+
+
+def command_line(pid):
+    with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+        return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+
+
+def case_desktop_pkill_full_command_line(fx):
+    """`pkill -9 -f` with the path of a uniquely named copy of the show, while
+    it runs fullscreen on a desktop that switches: pgrep -f finds the show
+    alone, the guardian's command line is its own name, and after the kill
+    the guardian puts the desktop's mode back."""
+    name = "tbs%dx" % os.getpid()
+    binary = os.path.join(fx.workdir, name)
+    shutil.copy(fx.args.binary, binary)
+    desktop = start_switched(fx, binary)
+    guardian = guardian_of(fx)
+    seen = command_line(guardian)
+    check(seen == GUARDIAN_NAME, "the guardian's command line is %r, not %r"
+          % (seen, GUARDIAN_NAME))
+    found = subprocess.run(["pgrep", "-f", binary], capture_output=True, text=True,
+                           timeout=sd.PATIENCE_S).stdout.split()
+    check(found == [str(fx.show.pid)], "pgrep -f %s found %s, not the show (%d) alone"
+          % (binary, found, fx.show.pid))
+    subprocess.run(["pkill", "-9", "-f", binary], check=True, timeout=sd.PATIENCE_S)
+    fx.expect_exit(-signal.SIGKILL, what="the show after pkill -9 -f")
+    fx.wait_for_mode(desktop, "after pkill -9 -f %s" % binary)
+    fx.expect_nothing_left("after pkill -9 -f")
+
+
+CASES["desktop_pkill_full_command_line"] = case_desktop_pkill_full_command_line
+
+
 def on_time_limit(signum, frame):
     raise CheckFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
 
