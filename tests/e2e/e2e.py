@@ -2186,6 +2186,84 @@ def case_desktop_pkill_full_command_line(fx):
 CASES["desktop_pkill_full_command_line"] = case_desktop_pkill_full_command_line
 
 
+# ------------------------------------------------------------ --desktop under weston
+#
+# weston keeps a panel along the top of its output. --desktop asks for the
+# whole output all the same: the banner's lower edge lies where the scene puts
+# it on the full 1024 x 768, and the top rows are the show's, not the panel's.
+
+# The banner spans 5 to 15 scene units up; its top lies above the screen.
+BANNER_LOWER_EDGE_UNITS = 5.0
+
+
+def banner_lower_edge(image):
+    """The lowest row with the banner's colour in the middle column, or None."""
+    width, height, pixels = image
+    x = width // 2
+    rows = [y for y in range(height)
+            if all(abs(pixels[(y * width + x) * 3 + c] - BANNER_RGB[c]) <= 40 for c in range(3))]
+    return rows[-1] if rows else None
+
+
+def wayland_desktop_case(native):
+    """--desktop under weston, natively or through Xwayland: the show covers
+    the whole output, panel and all; Esc ends it with 0."""
+
+    def case(fx):
+        write_flat_pictures(fx)
+        fx.screen(*WESTON_SIZE)
+        runtime = fx.runtime_dir()
+        weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
+        fx.processes.append(weston)
+        fx.leftovers.append(lock)
+        env = sd.display_env(xwayland, {"XDG_RUNTIME_DIR": runtime,
+                                        "LD_PRELOAD": fx.args.pacer,
+                                        "E2E_FRAME_COUNT_FILE": fx.counter_path})
+        if native:
+            env.pop("DISPLAY")
+            env.update(WAYLAND_DISPLAY=socket, SDL_VIDEODRIVER="wayland")
+        fx.show = sd.start_show(fx.args.binary, fx.workdir, None, env=env,
+                                arguments=("--desktop",))
+        fx.processes.append(fx.show)
+        fx.wait_frames(100)
+        width, height = WESTON_SIZE
+        expected = scene_row(height, BANNER_LOWER_EDGE_UNITS)
+        found = {}
+
+        def covers_output():
+            # The compositor may place and size the window a little after it appears.
+            check(fx.alive(), "the show ended under weston")
+            image = fx.settled_shot("weston_desktop")
+            found["edge"] = banner_lower_edge(image)
+            found["top"] = banner_lower_edge((width, 3, image[2][:width * 3 * 3]))
+            return (found["edge"] is not None and abs(found["edge"] - expected) <= 3
+                    and found["top"] is not None)
+        try:
+            sd.wait_until("the show covering the whole %dx%d output (the banner's lower edge "
+                          "on row %d and the top row the banner's)" % (width, height, expected),
+                          covers_output, interval=0.1)
+        except sd.DriverError as error:
+            raise CheckFailure("%s (the lower edge is on row %s, the top rows %s)"
+                               % (error, found.get("edge"),
+                                  "the banner's" if found.get("top") is not None else
+                                  "not the banner's"))
+        point_at_weston(fx)
+        sd.key_down(fx.display, "Escape")
+        try:
+            fx.expect_exit(0, what="the show after Esc")
+        finally:
+            sd.key_up(fx.display, "Escape")
+
+    return case
+
+
+CASES["wayland_native_desktop"] = wayland_desktop_case(native=True)
+# Through Xwayland the show asks weston's X window manager for the same window,
+# which it gives when the machine is idle but, under load, leaves out about
+# half the time (the window then sits below the panel as a plain one): no case
+# until that is understood.
+
+
 def on_time_limit(signum, frame):
     raise CheckFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
 
