@@ -12,14 +12,16 @@
 // So where no client redirects the root window's children (no window manager),
 // the layer answers in the manager's place: the window (still unmapped when it
 // is shown; when it leaves fullscreen, as it stands) is moved one pixel down,
-// and it is moved back to where it was right after SDL's request. SDL sees its window move at its first look and goes on at once. The
-// window ends exactly where it was made; the moves reach the layer only as SDL
-// move events, which it does not pass on.
+// and it is moved back to where it was right after SDL's request. SDL sees its
+// window move at its first look and goes on at once. The window ends exactly
+// where it was; the moves reach the layer only as SDL move events, which it
+// does not pass on.
 //
 // The answer goes out on SDL's own connection, from inside SDL's own call:
-// while SDL_ShowWindow runs, an Xlib after-request function on that
-// connection looks at each request SDL has just made, and when it is the
-// request about our window it queues the move right behind it. The server
+// while SDL_ShowWindow (or SDL_SetWindowFullscreen) runs, an Xlib
+// after-request function on that connection looks at each request SDL has just
+// made, and when it is the request about our window it queues the move right
+// behind it. The server
 // then handles the move before SDL's first look, whatever the load. (A helper
 // thread on a connection of its own, woken by the request, missed that look
 // about half the time on a busy machine, and SDL slept 10 ms more.)
