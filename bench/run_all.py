@@ -36,6 +36,7 @@ import time
 # The X driving (servers, windows, key presses) is the show driver's.
 import show_driver as sd
 
+import exit_race
 import machine
 import start_race
 
@@ -360,6 +361,7 @@ GOALS = {
     "frame rate": (">=", 0.98),  # real / reference loop, per scene, also on two cores
     "start-up/glxgears": ("<=", 1.3),  # first frame, real / glxgears
     "start-up/bare": ("<=", 1.05),  # first frame, real / bare windowed SDL GL program
+    "exit/window": ("<=", 1.5),  # Esc to the process gone, fullscreen / --window
     "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
     "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
     "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
@@ -596,6 +598,23 @@ def start_rows(run):
             for peer in ("glxgears", "bare"):
                 ratio = median([b / p for b, p in zip(times["before"], times[peer])])
                 rows.append((f"start-up before/{peer} on {name}", f"{ratio:.3f}", "", ""))
+        rows.extend(exit_rows(run, kind, name))
+    return rows
+
+
+def exit_rows(run, kind, name):
+    """The exit race on the start part's server kind: Esc to the process gone."""
+    server = start_race.RaceServer(kind)
+    try:
+        times, ratio = exit_race.bench_exit(Runner, run.bin_dir, run.threads,
+                                            run.sizes["start rounds"], server, read_log,
+                                            wait_for_frames)
+    finally:
+        server.close()
+    rows = [(f"exit on {name}, {peer}: Esc to process gone (ms, median)",
+             f"{median(times[peer]):.1f}", "", "") for peer in times]
+    rows.append(goal_row(f"exit fullscreen/window on {name}", f"{ratio:.3f}", "exit/window",
+                         ratio))
     return rows
 
 

@@ -11,7 +11,9 @@
 // process then stores the switched mode as the default. So the desktop's mode
 // is read before the show starts, and on the way out, when the display runs
 // another one and the show had it switched, that mode itself is asked for
-// until it is seen back.
+// until it is seen back. Only a change the system accepted and has not carried
+// out yet is waited for that long; a mode that cannot be read, or a change the
+// system refuses, ends the handler within a second.
 #include "desktop_mode_at_exit.h"
 
 #include "render_window.h"
@@ -21,11 +23,14 @@
 
 namespace {
 
-// How long a read of the mode at start, and the change back on the way out,
-// are tried again while they fail (Wine's desktop process may be re-reading
-// the displays just then), and the pause between tries.
+// How long a read of the mode at start is tried again while it fails (Wine's
+// desktop process may be re-reading the displays just then); how long the
+// change back on the way out is waited for while the system accepts it but the
+// display does not run it yet, and while it refuses it; and the pause between
+// tries.
 constexpr DWORD kReadRetryLimitMs = 1000;
-constexpr DWORD kRestoreRetryLimitMs = 10000;
+constexpr DWORD kPendingRestoreLimitMs = 10000;
+constexpr DWORD kRefusedRestoreLimitMs = 500;
 constexpr DWORD kRetryPauseMs = 20;
 
 // The desktop's mode as the show found it.
@@ -61,31 +66,52 @@ template <typename Step> bool TryWithin(DWORD limitMs, Step step) {
     return true;
 }
 
-// Whether the display runs the desktop's size and colour depth, the two
-// things the show switches; false when the mode cannot be read.
-bool DesktopModeIsOn() {
-    DEVMODEA current;
-    return ReadCurrentMode(current) && current.dmPelsWidth == desktop.mode.dmPelsWidth &&
+// Whether `current` has the desktop's size and colour depth, the two things
+// the show switches.
+bool IsDesktopMode(const DEVMODEA& current) {
+    return current.dmPelsWidth == desktop.mode.dmPelsWidth &&
            current.dmPelsHeight == desktop.mode.dmPelsHeight &&
            current.dmBitsPerPel == desktop.mode.dmBitsPerPel;
+}
+
+// Asks for the desktop's mode; whether the system accepted the change.
+bool AskForDesktopMode() {
+    DEVMODEA wanted = desktop.mode;
+    const LONG result =
+        MonitorDevice() != nullptr
+            ? ChangeDisplaySettingsExA(MonitorDevice(), &wanted, nullptr, 0, nullptr)
+            : ChangeDisplaySettingsA(&wanted, 0);
+    return result == DISP_CHANGE_SUCCESSFUL;
 }
 
 // The exit handler. Only a mode the show switched is put back: nothing is
 // asked for in a window, after the fullscreen question's No or any failure
 // before the switch, when the teardown has already brought the desktop's mode
-// back, or when the desktop's mode could not be read at start.
+// back, or when the desktop's mode could not be read at start. When the mode
+// cannot be read now, nothing says whether the show's mode is still on: the
+// desktop's is asked for once. Otherwise it is asked for again until it is
+// seen: for as long as kPendingRestoreLimitMs while the system accepts the
+// change, kRefusedRestoreLimitMs while it refuses it, and not again once the
+// mode cannot be read.
 void PutDesktopModeBack() {
-    if (!renderWindow.isFullscreen || !desktop.isKnown || DesktopModeIsOn()) {
+    if (!renderWindow.isFullscreen || !desktop.isKnown) {
         return;
     }
-    TryWithin(kRestoreRetryLimitMs, [] {
-        if (MonitorDevice() != nullptr) {
-            ChangeDisplaySettingsExA(MonitorDevice(), &desktop.mode, nullptr, 0, nullptr);
-        } else {
-            ChangeDisplaySettingsA(&desktop.mode, 0);
+    DEVMODEA current;
+    if (!ReadCurrentMode(current)) {
+        AskForDesktopMode();
+        return;
+    }
+    const DWORD start = GetTickCount();
+    while (!IsDesktopMode(current)) {
+        const DWORD limitMs = AskForDesktopMode() ? kPendingRestoreLimitMs : kRefusedRestoreLimitMs;
+        if (!ReadCurrentMode(current) || GetTickCount() - start >= limitMs) {
+            return;
         }
-        return DesktopModeIsOn();
-    });
+        if (!IsDesktopMode(current)) {
+            Sleep(kRetryPauseMs);
+        }
+    }
 }
 
 } // namespace

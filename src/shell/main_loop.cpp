@@ -100,9 +100,11 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
         // Idle pass: draw while active, present unless the run ends here (on
         // its tick when the frames are paced, taking the messages that come
-        // while it waits), and apply the controls in every case; then, when
-        // asked, count the frame.
+        // while it waits), and apply the controls, unless the run ended while
+        // the frame waited (after the quit nothing is applied, as when it
+        // comes between passes); then, when asked, count the frame.
         const bool drawing = mainLoop.isActive != kStoredFalse;
+        bool endedWhileWaiting = false;
         if (drawing && !DrawScene()) {
             done = true;
         } else if (KeyHeld(VK_ESCAPE)) {
@@ -112,6 +114,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
             while (!SleepToFrameTick()) {
                 if (!TakeMessagesWhileWaiting(message)) {
                     done = true;
+                    endedWhileWaiting = true;
                     break;
                 }
             }
@@ -119,7 +122,9 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
                 SwapBuffers(renderWindow.deviceContext);
             }
         }
-        ApplyControls();
+        if (!endedWhileWaiting) {
+            ApplyControls();
+        }
         if (!done) {
             CountFrameForReport(drawing);
         }

@@ -2117,6 +2117,252 @@ for _picture in sd.PICTURES:
                                                                                   _damage)
 
 
+# ------------------------------------------------------------ the guardian's replacement
+#
+# A guardian killed on its own is replaced while the show goes on: the show
+# keeps drawing and taking keys while the replacement comes up, however long
+# that takes, and the replacement then watches as the first did.
+
+# Frames the show must draw while its new guardian is held coming up.
+FRAMES_WHILE_REPLACED = 60
+
+
+def case_desktop_guardian_replaced_while_drawing(fx):
+    """The guardian is killed mid-show and its replacement is held before it
+    reaches the X server (read_gate.cpp): the show goes on presenting frames
+    and taking keys all the while; released, the replacement takes over the
+    watch (the mode stays switched until the show ends, and comes back after
+    the show is killed)."""
+    gate = os.path.join(fx.workdir, "guardian-gate")
+    write_flat_pictures(fx)
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    desktop = fx.mode_before
+    # The gate library, with its picture gate open from the start.
+    pictures_open = os.path.join(fx.workdir, "pictures-open")
+    open(pictures_open, "w").close()
+    fx.start(read_gate=pictures_open, env_changes={"E2E_GUARDIAN_GATE_FILE": gate})
+    window = fx.window()
+    check(fx.screen_mode().startswith("640x480x"), "the show did not switch to 640x480")
+    first = guardian_of(fx)
+    open(gate + ".armed", "w").close()
+    os.kill(first, signal.SIGKILL)
+    sd.wait_until("the replacement guardian held as it comes up",
+                  lambda: os.path.exists(gate + ".held"))
+    held_at = time.monotonic()
+    frames = fx.frames()
+    fx.wait_frames(frames + FRAMES_WHILE_REPLACED,
+                   "%d frames while the replacement comes up" % FRAMES_WHILE_REPLACED)
+    took = time.monotonic() - held_at
+    fx.press(window, "space")
+    check(is_cube(fx.settled_shot("cube_while_replaced")),
+          "Space did not switch to the cube while the replacement came up")
+    check(not os.path.exists(gate + ".passed"), "the replacement was not held")
+    print("%d frames in %.2f s while the replacement was held" % (FRAMES_WHILE_REPLACED, took))
+    open(gate, "w").close()
+    sd.wait_until("the replacement connecting", lambda: os.path.exists(gate + ".passed"))
+    replacement = guardian_of(fx)
+    check(replacement != first, "the killed guardian is still there")
+    fx.draw(FRAMES_WHILE_REPLACED)
+    check(replacement in processes_in(fx.workdir) and process_name(replacement) == GUARDIAN_NAME,
+          "the replacement guardian ended while the show ran")
+    check(fx.screen_mode().startswith("640x480x"), "the mode changed without the show's end")
+    os.kill(fx.show.pid, signal.SIGKILL)
+    fx.expect_exit(-signal.SIGKILL, what="the show after SIGKILL")
+    fx.wait_for_mode(desktop, "after the replacement's show was killed")
+    fx.expect_nothing_left("after the replacement's show was killed")
+
+
+CASES["desktop_guardian_replaced_while_drawing"] = case_desktop_guardian_replaced_while_drawing
+
+
+# ------------------------------------------------------------ the user's mode where nothing switched
+#
+# Where the desktop already runs 640 x 480 the show switches nothing; a mode
+# the user sets meanwhile, or the one another show's guardian puts back, is
+# not the show's to undo.
+
+
+def desktop_at_show_size(fx, log_name):
+    """A fresh server whose desktop the user has set to 640 x 480 already."""
+    fx.real_screen(sd.DESKTOP_CONFIG, log_name=log_name)
+    sd.x_tool(fx.display, ["xrandr", "-s", "640x480"])
+    fx.mode_before = fx.screen_mode()
+    check(fx.mode_before.startswith("640x480x"), "xrandr did not set 640x480")
+
+
+def case_desktop_unswitched_user_mode_kept(fx):
+    """The desktop runs 640 x 480 before the show; the user sets 800 x 600
+    while it runs. After Esc, a close request and SIGTERM (a fresh server
+    each) the screen keeps the user's 800 x 600."""
+    write_flat_pictures(fx)
+    for way_out in ("escape", "close", "sigterm"):
+        end, code, _ = DESKTOP_WAYS_OUT[way_out]
+        desktop_at_show_size(fx, "xorg-" + way_out)
+        fx.start()
+        window = fx.window()
+        check(fx.screen_mode().startswith("640x480x"), "%s: the show changed the mode to %s"
+              % (way_out, fx.screen_mode()))
+        sd.x_tool(fx.display, ["xrandr", "-s", "800x600"])
+        check(fx.screen_mode().startswith("800x600x"), "xrandr did not switch to 800x600")
+        fx.draw()  # the show has seen the change
+        end(fx, window)
+        fx.expect_exit(code, what="the show after %s" % way_out)
+        fx.expect_nothing_left(way_out)
+        mode = fx.screen_mode()
+        check(mode.startswith("800x600x"), "after %s the user's 800x600 became %s"
+              % (way_out, mode))
+        fx.close()
+
+
+def case_desktop_staggered_pair(fx):
+    """Show A switches the desktop to 640 x 480; show B starts and finds it
+    there; A is killed and its guardian puts 1024 x 768 back; B's Esc then
+    leaves the screen at 1024 x 768."""
+    write_flat_pictures(fx)
+    fx.real_screen(sd.DESKTOP_CONFIG)
+    desktop = fx.mode_before
+    check(desktop.startswith("1024x768x"), "the desktop runs %s" % desktop)
+    first = fx.start()
+    first_window = fx.window()
+    check(fx.screen_mode().startswith("640x480x"), "show A did not switch to 640x480")
+    fx.start()
+
+    def second_window():
+        check(fx.alive(), "show B ended (exit code %s)" % fx.show.returncode)
+        windows = [w for w in sd.viewable_windows(fx.display, sd.TITLE) if w != first_window]
+        return windows[0] if len(windows) == 1 and fx.frames() > 0 else None
+    window = sd.wait_until("show B's window, drawn in", second_window)
+    os.kill(first.pid, signal.SIGKILL)
+    first.wait()
+    fx.wait_for_mode(desktop, "after show A was killed")
+    fx.draw()  # show B goes on, on the desktop's mode
+    end_with_escape(fx, window)
+    fx.expect_exit(0, what="show B after Esc")
+    fx.expect_nothing_left("after both shows")
+    mode = fx.screen_mode()
+    check(mode == desktop, "show B's Esc left the screen at %s, not %s" % (mode, desktop))
+
+
+CASES["desktop_unswitched_user_mode_kept"] = case_desktop_unswitched_user_mode_kept
+CASES["desktop_staggered_pair"] = case_desktop_staggered_pair
+
+
+# ------------------------------------------------------------ the guardian's command line
+#
+# pkill -f, pgrep -f and ps read a process's whole command line: the guardian's
+# holds its own name alone, so that a pkill -f meant for the show leaves it to
+# put the mode back.
+
+
+def command_line(pid):
+    with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+        return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+
+
+def case_desktop_pkill_full_command_line(fx):
+    """`pkill -9 -f` with the path of a uniquely named copy of the show, while
+    it runs fullscreen on a desktop that switches: pgrep -f finds the show
+    alone, the guardian's command line is its own name, and after the kill
+    the guardian puts the desktop's mode back."""
+    name = "tbs%dx" % os.getpid()
+    binary = os.path.join(fx.workdir, name)
+    shutil.copy(fx.args.binary, binary)
+    desktop = start_switched(fx, binary)
+    guardian = guardian_of(fx)
+    seen = command_line(guardian)
+    check(seen == GUARDIAN_NAME, "the guardian's command line is %r, not %r"
+          % (seen, GUARDIAN_NAME))
+    found = subprocess.run(["pgrep", "-f", binary], capture_output=True, text=True,
+                           timeout=sd.PATIENCE_S).stdout.split()
+    check(found == [str(fx.show.pid)], "pgrep -f %s found %s, not the show (%d) alone"
+          % (binary, found, fx.show.pid))
+    subprocess.run(["pkill", "-9", "-f", binary], check=True, timeout=sd.PATIENCE_S)
+    fx.expect_exit(-signal.SIGKILL, what="the show after pkill -9 -f")
+    fx.wait_for_mode(desktop, "after pkill -9 -f %s" % binary)
+    fx.expect_nothing_left("after pkill -9 -f")
+
+
+CASES["desktop_pkill_full_command_line"] = case_desktop_pkill_full_command_line
+
+
+# ------------------------------------------------------------ --desktop under weston
+#
+# weston keeps a panel along the top of its output. --desktop asks for the
+# whole output all the same: the banner's lower edge lies where the scene puts
+# it on the full 1024 x 768, and the top rows are the show's, not the panel's.
+
+# The banner spans 5 to 15 scene units up; its top lies above the screen.
+BANNER_LOWER_EDGE_UNITS = 5.0
+
+
+def banner_lower_edge(image):
+    """The lowest row with the banner's colour in the middle column, or None."""
+    width, height, pixels = image
+    x = width // 2
+    rows = [y for y in range(height)
+            if all(abs(pixels[(y * width + x) * 3 + c] - BANNER_RGB[c]) <= 40 for c in range(3))]
+    return rows[-1] if rows else None
+
+
+def wayland_desktop_case(native):
+    """--desktop under weston, natively or through Xwayland: the show covers
+    the whole output, panel and all; Esc ends it with 0."""
+
+    def case(fx):
+        write_flat_pictures(fx)
+        fx.screen(*WESTON_SIZE)
+        runtime = fx.runtime_dir()
+        weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
+        fx.processes.append(weston)
+        fx.leftovers.append(lock)
+        env = sd.display_env(xwayland, {"XDG_RUNTIME_DIR": runtime,
+                                        "LD_PRELOAD": fx.args.pacer,
+                                        "E2E_FRAME_COUNT_FILE": fx.counter_path})
+        if native:
+            env.pop("DISPLAY")
+            env.update(WAYLAND_DISPLAY=socket, SDL_VIDEODRIVER="wayland")
+        fx.show = sd.start_show(fx.args.binary, fx.workdir, None, env=env,
+                                arguments=("--desktop",))
+        fx.processes.append(fx.show)
+        fx.wait_frames(100)
+        width, height = WESTON_SIZE
+        expected = scene_row(height, BANNER_LOWER_EDGE_UNITS)
+        found = {}
+
+        def covers_output():
+            # The compositor may place and size the window a little after it appears.
+            check(fx.alive(), "the show ended under weston")
+            image = fx.settled_shot("weston_desktop")
+            found["edge"] = banner_lower_edge(image)
+            found["top"] = banner_lower_edge((width, 3, image[2][:width * 3 * 3]))
+            return (found["edge"] is not None and abs(found["edge"] - expected) <= 3
+                    and found["top"] is not None)
+        try:
+            sd.wait_until("the show covering the whole %dx%d output (the banner's lower edge "
+                          "on row %d and the top row the banner's)" % (width, height, expected),
+                          covers_output, interval=0.1)
+        except sd.DriverError as error:
+            raise CheckFailure("%s (the lower edge is on row %s, the top rows %s)"
+                               % (error, found.get("edge"),
+                                  "the banner's" if found.get("top") is not None else
+                                  "not the banner's"))
+        point_at_weston(fx)
+        sd.key_down(fx.display, "Escape")
+        try:
+            fx.expect_exit(0, what="the show after Esc")
+        finally:
+            sd.key_up(fx.display, "Escape")
+
+    return case
+
+
+CASES["wayland_native_desktop"] = wayland_desktop_case(native=True)
+# Through Xwayland the show asks weston's X window manager for the same window,
+# which it gives when the machine is idle but, under load, leaves out about
+# half the time (the window then sits below the panel as a plain one): no case
+# until that is understood.
+
+
 def on_time_limit(signum, frame):
     raise CheckFailure("the case ran past its time limit of %d s" % CASE_TIME_LIMIT)
 

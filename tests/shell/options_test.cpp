@@ -288,6 +288,32 @@ TEST_F(OptionsTest, EscOrACloseWhileAFrameWaitsEndsTheRunAtOnceWithoutPresenting
     }
 }
 
+TEST_F(OptionsTest, AQuitWhileAFrameWaitsLeavesTheControlsAsTheyWere) {
+    // Space tapped and Up pressed while the frame waits, then the run ends:
+    // the pass that ends it applies nothing more.
+    const std::vector<EndWhileWaitingCase> cases = {
+        {"Esc", Posted(WM_KEYDOWN, VK_ESCAPE), {}},
+        {"close", Sent(WM_CLOSE), {}},
+        {"quit message", Posted(WM_QUIT), {}},
+    };
+    for (const EndWhileWaitingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetShellState();
+        mainLoop.options.framesPerSecond = 1;
+        fake::state.queue = {Empty(),
+                             Empty(),
+                             Wake(),
+                             Posted(WM_KEYDOWN, VK_SPACE),
+                             Posted(WM_KEYUP, VK_SPACE),
+                             Posted(WM_KEYDOWN, VK_UP),
+                             c.message,
+                             Empty()};
+        RunProgram();
+        EXPECT_EQ(sceneControls.showFountain, kStartingControls.showFountain);
+        EXPECT_EQ(Bits(sceneControls.spinSpeedX), Bits(kStartingControls.spinSpeedX));
+    }
+}
+
 struct PacingCase {
     const char* name;
     int framesPerSecond;

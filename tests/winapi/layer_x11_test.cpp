@@ -721,6 +721,22 @@ TEST_F(LayerOnX, WithoutAWindowManagerTheLayerAnswersTheFullscreenRequest) {
     EXPECT_NE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
+// Leaving the mode takes the window out of SDL's fullscreen, which asks the
+// (absent) window manager again: the layer answers that request too, and the
+// window stays where it was, no longer fullscreen.
+TEST_F(LayerOnX, WithoutAWindowManagerTheLayerAnswersTheRequestToLeaveFullscreen) {
+    ASSERT_TRUE(TakeFullscreenMode());
+    Open(kFullscreen);
+    ASSERT_FALSE(HasFatalFailure());
+    const int answersBefore = LayerFullscreenAnswersGiven();
+    EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(LayerFullscreenAnswersGiven(), answersBefore + 1);
+    const XGeometry geometry = GeometryOf(WindowInfo());
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+    EXPECT_EQ(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
 TEST_F(LayerOnX, AWindowedShowNeedsNoAnswer) {
     const int answersBefore = LayerFullscreenAnswersGiven();
     Open(kWindowed);

@@ -12,8 +12,11 @@
 // what the guardian finds still as it left it. Where nothing needs switching
 // (the output already runs that size), and under a Wayland compositor (natively,
 // or through Xwayland, whose modes are the compositor's emulation), the window
-// is SDL's fullscreen window instead, which changes no real mode.
+// is SDL's fullscreen window instead, which changes no real mode; where the
+// output already runs the size, at the desktop's own mode, so that SDL neither
+// sets a mode nor, when it ends, puts back the one it saw at its start.
 #include "display_guardian.h"
+#include "fullscreen_answer.h"
 #include "layer.h"
 
 #include <cstdio>
@@ -62,12 +65,20 @@ bool FindMode(int display, int width, int height, int bits, SDL_DisplayMode* fou
 }
 
 // Takes the mode back: an SDL fullscreen window leaves fullscreen (it switched
-// nothing), and the guardian puts back what it switched.
+// nothing; the layer answers SDL's request where no window manager would, so
+// that SDL does not wait for one), and the guardian puts back what it switched.
 void RestoreMode() {
     layer.display.modeRemembered = false;
+    layer.display.modeIsDesktops = false;
     for (HWND__& window : layer.windows) {
         if (window.live && window.fullscreenMode) {
+            FullscreenAnswer answer = {};
+            const bool answering =
+                window.shown && LayerBeginFullscreenAnswer(window.sdlWindow, &answer);
             SDL_SetWindowFullscreen(window.sdlWindow, 0);
+            if (answering) {
+                LayerEndFullscreenAnswer(&answer);
+            }
             window.fullscreenMode = false;
         }
     }
@@ -167,6 +178,7 @@ LONG ChangeDisplaySettingsExA(LPCSTR deviceName, DEVMODEA* mode, HWND, DWORD, vo
     layer.display.modeRemembered = true;
     layer.display.modeDisplay = display;
     layer.display.outputSwitched = layer.onX11 && !desktopSize && result != ModeSwitch::kCompositor;
+    layer.display.modeIsDesktops = desktopSize;
     return DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -3,7 +3,9 @@
 // socket pair, asks for a switch and gets one answer byte (and the layouts
 // watched over); later it asks for the restore, or dies, which closes its end.
 // A guardian that dies first closes its own end: the show then starts a new
-// one that takes over the watch from the layouts it kept.
+// one that takes over the watch from the layouts it kept. The show does not
+// wait for the replacement while it runs: the message pump looks for its
+// answer on each pass, and only a restore waits for it.
 #include "display_guardian.h"
 #include "guardian_protocol.h"
 
@@ -32,8 +34,11 @@ struct GuardianProcess {
     // guardian that dies cannot be replaced.
     GuardedLayouts layouts;
     bool layoutsKnown;
+    // A replacement that has not answered yet: its socket has its answer, not
+    // its end, to read.
+    bool comingUp;
 };
-GuardianProcess guardian = {0, -1, {}, false};
+GuardianProcess guardian = {0, -1, {}, false, false};
 
 // `size` bytes from the guardian; false when they did not all come in time.
 bool Receive(void* data, size_t size) {
@@ -85,13 +90,14 @@ template <typename Entry> bool StartGuardian(Entry entry) {
         close(ends[0]);
         return false;
     }
-    guardian = GuardianProcess{pid, ends[0], {}, false};
+    guardian = GuardianProcess{pid, ends[0], {}, false, false};
     return true;
 }
 
-// Whether the guardian still holds its end: it sends nothing unasked, so a
-// socket with something to read has been closed at the other end.
-bool GuardianAlive() {
+// Whether the guardian's socket has nothing to read. A guardian sends nothing
+// unasked, so once it has answered, something to read means it has closed its
+// end; a replacement coming up has its answer to read.
+bool NothingToRead() {
     pollfd end = {guardian.socket, POLLIN, 0};
     int ready = 0;
     do {
@@ -115,17 +121,31 @@ void Collect(pid_t pid) {
 // uncollected until the show ends, which does no harm.
 void ForgetGuardian(bool answered) {
     close(guardian.socket);
+    int status = 0;
     if (answered) {
         Collect(guardian.pid);
-    } else {
+    } else if (waitpid(guardian.pid, &status, WNOHANG) == 0) {
         try {
             std::thread(Collect, guardian.pid).detach();
         } catch (const std::system_error&) {
-            int status = 0;
-            waitpid(guardian.pid, &status, WNOHANG);
         }
     }
-    guardian = GuardianProcess{0, -1, {}, false};
+    guardian = GuardianProcess{0, -1, {}, false, false};
+}
+
+// A replacement's answer, once it has come: it then watches (or it could
+// not, and is let go). Waits up to kAnswerTimeoutMs when `wait`, else not at
+// all.
+void TakeReplacementAnswer(bool wait) {
+    if (!wait && NothingToRead()) {
+        return; // still coming up
+    }
+    char answer = 0;
+    if (Receive(&answer, 1) && answer == kAnswerHolds) {
+        guardian.comingUp = false;
+    } else {
+        ForgetGuardian(false);
+    }
 }
 
 } // namespace
@@ -155,24 +175,34 @@ ModeSwitch GuardianSwitchMode(int outputIndex, int width, int height) {
 }
 
 void GuardianKeepWatch() {
-    if (guardian.pid == 0 || GuardianAlive()) {
+    if (guardian.pid == 0) {
         return;
+    }
+    if (guardian.comingUp) {
+        TakeReplacementAnswer(false);
+        return;
+    }
+    if (NothingToRead()) {
+        return; // it lives
     }
     const GuardedLayouts layouts = guardian.layouts;
     const bool replaceable = guardian.layoutsKnown;
-    ForgetGuardian(true);
+    ForgetGuardian(false); // it has ended, or is about to: collected without waiting
     if (!replaceable || !StartGuardian([layouts](int socket, pid_t show) {
             GuardianTakeOver(socket, show, layouts);
         })) {
         return;
     }
-    if (AwaitAnswer() != kAnswerHolds) {
-        ForgetGuardian(false);
-    }
+    guardian.layouts = layouts;
+    guardian.layoutsKnown = true;
+    guardian.comingUp = true;
 }
 
 void GuardianRestoreMode() {
     GuardianKeepWatch(); // a dead guardian's replacement puts the layout back
+    if (guardian.comingUp) {
+        TakeReplacementAnswer(true);
+    }
     if (guardian.pid == 0) {
         return;
     }

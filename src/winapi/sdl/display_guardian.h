@@ -28,6 +28,7 @@ void GuardianRestoreMode();
 
 // Replaces a guardian that has died while the screen runs the switched mode
 // (killed on its own) with one that takes over the same watch. Called on every
-// pass of the message pump: while the guardian lives it costs one look at its
-// socket.
+// pass of the message pump, and never waits: while the guardian lives it
+// costs one look at its socket; a replacement is started and its answer taken
+// on a later pass once it has come.
 void GuardianKeepWatch();

@@ -1,24 +1,27 @@
 // Answering SDL's fullscreen request where no window manager does.
 //
-// When a shown window goes fullscreen, SDL (2.26) asks the window manager with
-// a _NET_WM_STATE message to the root window and then polls the window's
-// geometry, sleeping 10 ms between looks, until the window moves or changes
-// size or 100 ms have passed. Our fullscreen window is made at the mode's size
-// in the screen's corner, so it already has the geometry a manager would give
-// it: nothing ever changes and every start sleeps the full 100 ms. Without a
-// window manager (a bare X server, a kiosk) nobody would answer anyway.
+// When a shown window goes fullscreen, or leaves it, SDL (2.26) asks the window
+// manager with a _NET_WM_STATE message to the root window and then polls the
+// window's geometry, sleeping 10 ms between looks, until the window moves or
+// changes size or 100 ms have passed. Our fullscreen window is made at the
+// mode's size in the screen's corner, so it already has the geometry a manager
+// would give it: nothing ever changes and every start, and every way out
+// through leaving fullscreen, sleeps the full 100 ms. Without a window manager
+// (a bare X server, a kiosk) nobody would answer anyway.
 //
 // So where no client redirects the root window's children (no window manager),
-// the layer answers in the manager's place: the still unmapped window is moved
-// one pixel down, and it is moved back to where it was made right after SDL's
-// request. SDL sees its window move at its first look and goes on at once. The
-// window ends exactly where it was made; the moves reach the layer only as SDL
-// move events, which it does not pass on.
+// the layer answers in the manager's place: the window (still unmapped when it
+// is shown; when it leaves fullscreen, as it stands) is moved one pixel down,
+// and it is moved back to where it was right after SDL's request. SDL sees its
+// window move at its first look and goes on at once. The window ends exactly
+// where it was; the moves reach the layer only as SDL move events, which it
+// does not pass on.
 //
 // The answer goes out on SDL's own connection, from inside SDL's own call:
-// while SDL_ShowWindow runs, an Xlib after-request function on that
-// connection looks at each request SDL has just made, and when it is the
-// request about our window it queues the move right behind it. The server
+// while SDL_ShowWindow (or SDL_SetWindowFullscreen) runs, an Xlib
+// after-request function on that connection looks at each request SDL has just
+// made, and when it is the request about our window it queues the move right
+// behind it. The server
 // then handles the move before SDL's first look, whatever the load. (A helper
 // thread on a connection of its own, woken by the request, missed that look
 // about half the time on a busy machine, and SDL slept 10 ms more.)
@@ -83,8 +86,7 @@ bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer) {
     // A window manager is the one client that redirects the root's children.
     if (XGetWindowAttributes(display, root, &rootAttributes) == 0 ||
         (rootAttributes.all_event_masks & SubstructureRedirectMask) != 0 ||
-        XGetWindowAttributes(display, xWindow, &windowAttributes) == 0 ||
-        windowAttributes.map_state != IsUnmapped) {
+        XGetWindowAttributes(display, xWindow, &windowAttributes) == 0) {
         return false;
     }
     answer->display = display;

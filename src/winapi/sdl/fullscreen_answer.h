@@ -1,6 +1,7 @@
 // Answering SDL's fullscreen request where no window manager does (see
-// fullscreen_answer.cpp). Only window.cpp uses this, around SDL_ShowWindow,
-// and the layer's tests read the count of answers.
+// fullscreen_answer.cpp). window.cpp uses this around SDL_ShowWindow, and
+// display.cpp around leaving fullscreen; the layer's tests read the count of
+// answers.
 #pragma once
 
 #include <SDL.h>
@@ -18,11 +19,12 @@ struct FullscreenAnswer {
     bool answered;
 };
 
-// Prepares an answer for `window` when it is about to be shown fullscreen on an
-// X display without a window manager; false (and nothing done) otherwise.
+// Prepares an answer for `window` when it is about to be shown fullscreen, or to
+// leave fullscreen, on an X display without a window manager; false (and
+// nothing done) otherwise.
 bool LayerBeginFullscreenAnswer(SDL_Window* window, FullscreenAnswer* answer);
-// After SDL_ShowWindow: stops watching and leaves the window where it was
-// made, counting the answer if one was given.
+// After SDL's call: stops watching and leaves the window where it was, counting
+// the answer if one was given.
 void LayerEndFullscreenAnswer(FullscreenAnswer* answer);
 // How many fullscreen requests the layer has answered in this process (the
 // layer's tests read it).

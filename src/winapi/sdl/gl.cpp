@@ -54,7 +54,8 @@ bool RemakeWindow(HWND__* window, const GlAttributes& attributes) {
     int height = 0;
     SDL_GetWindowPosition(old, &x, &y);
     SDL_GetWindowSize(old, &width, &height);
-    const Uint32 keep = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
+    const Uint32 keep =
+        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
     const Uint32 flags = (SDL_GetWindowFlags(old) & keep) | SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     LayerApplyGlAttributes(attributes);
     SDL_Window* made = SDL_CreateWindow(SDL_GetWindowTitle(old), x, y, width, height, flags);

@@ -1,6 +1,7 @@
 // The display-mode guardian's own process (see display_guardian.h and
-// guardian_protocol.h). Forked from the show, it runs under a name of its own
-// and in a session of its own (neither killing the show by name nor a Ctrl+C
+// guardian_protocol.h). Forked from the show, it runs under a name and a
+// command line of its own (its argument area rewritten), and in a session of
+// its own (neither killing the show by name nor a Ctrl+C
 // in the terminal is for it), keeps no descriptor of the show's but its socket
 // and stderr, never touches the show's X connection, and ends itself with
 // _exit, so that none of the show's exit handlers runs in it.
@@ -22,7 +23,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 
 namespace {
@@ -56,12 +60,68 @@ void AnswerHolds(int socket, const GuardedLayouts& layouts) {
     send(socket, &layouts, sizeof layouts, MSG_NOSIGNAL);
 }
 
-// Cuts the guardian loose from the show: its own name, its own session, no
-// descriptor but its socket and stderr (the show's X connection and pipes stay
-// the show's alone), the terminal's signals ignored. Returns the socket's
-// descriptor.
+// The fields of /proc/self/stat that say where the process's command line
+// lies (counted from 1, as proc(5) counts them).
+const int kArgStartField = 48;
+const int kArgEndField = 49;
+
+// Where the process's command line lies in its memory, from /proc/self/stat;
+// false when that cannot be read. Read without stdio (see Tell).
+bool FindCommandLine(char** start, char** end) {
+    char stat[4096];
+    const int file = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const ssize_t length = read(file, stat, sizeof stat - 1);
+    close(file);
+    if (length <= 0) {
+        return false;
+    }
+    stat[length] = 0;
+    // The name, in parentheses, may hold spaces: fields are counted after it.
+    char* field = std::strrchr(stat, ')');
+    std::uintptr_t values[2] = {0, 0};
+    for (int number = 2; field != nullptr && number < kArgEndField;) {
+        field = std::strchr(field + 1, ' ');
+        ++number;
+        if (field != nullptr && number >= kArgStartField) {
+            values[number - kArgStartField] = std::strtoull(field + 1, nullptr, 10);
+        }
+    }
+    if (values[0] == 0 || values[1] <= values[0]) {
+        return false;
+    }
+    *start = reinterpret_cast<char*>(values[0]);
+    *end = reinterpret_cast<char*>(values[1]);
+    return true;
+}
+
+// Writes the guardian's own name over the command line it has from the show,
+// so that what ps, pgrep -f and pkill -f see of it is that name alone: the
+// show's name or path, or the words after it, would let a pkill -f meant for
+// the show end its guardian with it. The rest of the area is zeroed, which
+// also keeps its last byte the end of the last word, as the kernel expects of
+// an unchanged area.
+void RewriteCommandLine() {
+    char* start = nullptr;
+    char* end = nullptr;
+    if (!FindCommandLine(&start, &end)) {
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(end - start);
+    std::memset(start, 0, size);
+    std::memcpy(start, kGuardianProcessName,
+                size > sizeof kGuardianProcessName ? sizeof kGuardianProcessName : size - 1);
+}
+
+// Cuts the guardian loose from the show: its own name and command line, its
+// own session, no descriptor but its socket and stderr (the show's X
+// connection and pipes stay the show's alone), the terminal's signals ignored.
+// Returns the socket's descriptor.
 int Detach(int socket) {
     prctl(PR_SET_NAME, kGuardianProcessName);
+    RewriteCommandLine();
     setsid();
     signal(SIGINT, SIG_IGN);
     signal(SIGHUP, SIG_IGN);
@@ -249,6 +309,6 @@ char PlanSwitch(Display* display, const ScreenLayout& desktop, int outputIndex, 
         Answer(socket, kAnswerRefused);
         _exit(0);
     }
-    AnswerHolds(socket, layouts);
+    Answer(socket, kAnswerHolds); // the show has the layouts already
     Watch(display, socket, show, layouts.desktop, layouts.switched);
 }

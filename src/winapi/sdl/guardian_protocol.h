@@ -42,7 +42,7 @@ static_assert(std::is_trivially_copyable<GuardedLayouts>::value,
 // watches over it until the show asks for the restore or ends.
 [[noreturn]] void GuardianRun(int socket, pid_t show, int outputIndex, int width, int height);
 // A replacement guardian's process, run in the child right after the fork:
-// takes over the watch over `layouts` for the show, answers kAnswerHolds (and
-// the layouts) once it holds an X connection of its own, kAnswerRefused when
-// it cannot, and watches as GuardianRun does.
+// takes over the watch over `layouts` for the show, answers kAnswerHolds (the
+// byte alone: the show kept the layouts) once it holds an X connection of its
+// own, kAnswerRefused when it cannot, and watches as GuardianRun does.
 [[noreturn]] void GuardianTakeOver(int socket, pid_t show, const GuardedLayouts& layouts);

@@ -69,6 +69,11 @@ struct DisplayState {
     // The guardian switched that display's output: a window to run in the
     // mode covers the output as a borderless window, not as SDL's fullscreen one.
     bool outputSwitched;
+    // The display already runs the mode: a window to run in it is SDL's
+    // fullscreen window at the desktop's own mode, which switches nothing and
+    // so puts nothing back when it ends (SDL would put back the mode it saw at
+    // its start, undoing one the user chose meanwhile).
+    bool modeIsDesktops;
     int cursorCounter; // the cursor is shown while this is >= 0
 };
 

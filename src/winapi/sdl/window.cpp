@@ -9,6 +9,9 @@
 namespace {
 
 const ATOM kFirstClassAtom = 0xC000;
+// How the names of Xwayland's outputs begin (SDL names an X display after its
+// RandR output).
+const char kXwaylandDisplayPrefix[] = "XWAYLAND";
 // SC_MONITORPOWER's lParam when the display is about to be switched off.
 const LPARAM kMonitorOff = 2;
 
@@ -74,11 +77,35 @@ WindowSize AtLeastOnePixel(int width, int height) {
     return WindowSize{width > 1 ? width : 1, height > 1 ? height : 1};
 }
 
+// Whether a window at x, y of that size covers one whole display of a Wayland
+// compositor (natively, or through Xwayland). A compositor that keeps a panel
+// places a plain borderless window beside it, so such a window is asked for
+// as the desktop-sized fullscreen window, which the compositor gives the whole
+// output.
+bool CoversACompositorsDisplay(int x, int y, WindowSize size) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds;
+        const char* name = SDL_GetDisplayName(display);
+        const bool xwayland =
+            name != nullptr &&
+            std::strncmp(name, kXwaylandDisplayPrefix, sizeof kXwaylandDisplayPrefix - 1) == 0;
+        if ((wayland || xwayland) && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.x == x &&
+            bounds.y == y && bounds.w == size.width && bounds.h == size.height) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The SDL window flags for the window styles. A popup is borderless, and
 // SDL's fullscreen window when a display mode has been accepted that the
 // guardian did not switch to (a switched output gets a borderless window over
-// it); a window without a full caption is borderless; a thick frame makes it
-// resizable. Every window starts hidden.
+// it): at the desktop's own mode when the display already runs the size, so
+// that SDL never sets a mode, and so never puts one back. A window without a
+// full caption is borderless; a thick frame makes it resizable. Every window
+// starts hidden.
 Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
     const bool popup = (style & WS_POPUP) != 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -89,7 +116,8 @@ Uint32 SdlFlagsOf(DWORD style, bool modeAccepted) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
     if (popup && modeAccepted && !layer.display.outputSwitched) {
-        flags |= SDL_WINDOW_FULLSCREEN;
+        flags |=
+            layer.display.modeIsDesktops ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     }
     return flags;
 }
@@ -278,12 +306,20 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         return nullptr;
     }
     const WindowSize size = AtLeastOnePixel(width, height);
-    const Uint32 flags = SdlFlagsOf(style, LayerRememberedMode() != nullptr);
     // The program's (0, 0) is the primary display's corner.
     const SDL_Point corner = LayerPrimaryCorner();
-    const MadeWindow made = MakeSdlWindow(windowName, corner.x + x, corner.y + y, size, flags);
+    const Uint32 flags = SdlFlagsOf(style, LayerRememberedMode() != nullptr);
+    MadeWindow made = MakeSdlWindow(windowName, corner.x + x, corner.y + y, size, flags);
     if (made.sdlWindow == nullptr) {
         return nullptr;
+    }
+    // A popup over a compositor's whole display is made the desktop-sized
+    // fullscreen window once it is shown (see CoversACompositorsDisplay): a
+    // request made before the window is mapped is not always honoured by
+    // weston's X window manager under load.
+    if (!made.fullscreen && (style & WS_POPUP) != 0 &&
+        CoversACompositorsDisplay(corner.x + x, corner.y + y, size)) {
+        made.fullscreen = true;
     }
     StartWindowRecord(window, *windowClass, style, size, made);
     return SendCreationMessages(window) ? window : nullptr;
