@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "add_16_colour_icon: %s is no icon file\n", argv[1]);
         return 1;
     }
-    std::vector<Rgba> pixels;
+    std::vector<IconPixel> pixels;
     auto trueColour = images.begin();
     while (trueColour != images.end() &&
            !(trueColour->width == kSide && trueColour->height == kSide &&

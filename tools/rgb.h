@@ -12,7 +12,7 @@ struct Rgb {
 
 // A colour with its opacity (0 transparent, 255 opaque), as 32-bit icon
 // images hold their pixels.
-struct Rgba {
+struct IconPixel {
     Rgb colour;
     std::uint8_t alpha;
 };

@@ -44,7 +44,7 @@ int NearestClassicColour(Rgb colour) {
 }
 
 bool DecodeIconImage32(const std::vector<std::uint8_t>& bitmap, int side,
-                       std::vector<Rgba>& pixels) {
+                       std::vector<IconPixel>& pixels) {
     pixels.clear();
     if (side <= 0 || bitmap.size() < kInfoHeaderBytes) {
         return false;
@@ -64,13 +64,13 @@ bool DecodeIconImage32(const std::vector<std::uint8_t>& bitmap, int side,
         for (int x = 0; x < side; ++x) {
             const std::uint8_t* bgra = bitmap.data() + stored + static_cast<std::size_t>(x) * 4;
             pixels[static_cast<std::size_t>(row) * side + x] =
-                Rgba{{bgra[2], bgra[1], bgra[0]}, bgra[3]};
+                IconPixel{{bgra[2], bgra[1], bgra[0]}, bgra[3]};
         }
     }
     return true;
 }
 
-IcoImage EncodeSixteenColourImage(int side, const std::vector<Rgba>& pixels) {
+IcoImage EncodeSixteenColourImage(int side, const std::vector<IconPixel>& pixels) {
     std::vector<std::uint32_t> colours(pixels.size());
     std::vector<std::uint32_t> mask(pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) {

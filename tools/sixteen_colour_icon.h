@@ -40,10 +40,10 @@ int NearestClassicColour(Rgb colour);
 // 32-bit bitmap of `side` x `side` pixels (blue, green, red, alpha; its
 // height counting the mask too). False when `bitmap` is not one.
 bool DecodeIconImage32(const std::vector<std::uint8_t>& bitmap, int side,
-                       std::vector<Rgba>& pixels);
+                       std::vector<IconPixel>& pixels);
 
 // The 16-colour image of `side` x `side` pixels given top row first: bitmap
 // header, the 16 palette entries, the 4-bit colour rows and the 1-bit mask
 // rows (1 where transparent), both bottom row first and padded to 4 bytes.
 // Transparent pixels are colour 0, black, which leaves the desktop as it is.
-IcoImage EncodeSixteenColourImage(int side, const std::vector<Rgba>& pixels);
+IcoImage EncodeSixteenColourImage(int side, const std::vector<IconPixel>& pixels);

@@ -50,11 +50,11 @@ TEST(SixteenColourIcon, EachColourBecomesTheNearestOfTheClassicSixteen) {
 }
 
 TEST(SixteenColourIcon, ImageHoldsHeaderPaletteColourRowsAndMaskBottomUp) {
-    std::vector<Rgba> pixels(kSide * kSide, Rgba{{0, 0, 120}, 255}); // dark blue, 4
-    pixels[0] = {{255, 10, 0}, 255};                                 // top left: red, 9
-    pixels[1] = {{255, 255, 255}, kOpaqueAlpha - 1};                 // transparent
-    pixels[kSide * kSide - 1] = {{255, 255, 255}, kOpaqueAlpha};     // bottom right: white
-    pixels[kSide * (kSide - 1) + 8] = {{0, 0, 0}, 0};                // bottom row, ninth
+    std::vector<IconPixel> pixels(kSide * kSide, IconPixel{{0, 0, 120}, 255}); // dark blue, 4
+    pixels[0] = {{255, 10, 0}, 255};                                           // top left: red, 9
+    pixels[1] = {{255, 255, 255}, kOpaqueAlpha - 1};                           // transparent
+    pixels[kSide * kSide - 1] = {{255, 255, 255}, kOpaqueAlpha}; // bottom right: white
+    pixels[kSide * (kSide - 1) + 8] = {{0, 0, 0}, 0};            // bottom row, ninth
     const IcoImage image = EncodeSixteenColourImage(kSide, pixels);
 
     EXPECT_EQ(image.width, kSide);
@@ -122,9 +122,9 @@ TEST(SixteenColourIcon, TrueColourImageIsReadBackOutOfItsIconFile) {
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].bytes, small.bytes);
     EXPECT_EQ(images[1].bitCount, 32);
-    std::vector<Rgba> pixels;
+    std::vector<IconPixel> pixels;
     ASSERT_TRUE(DecodeIconImage32(images[1].bytes, kSide, pixels));
-    const Rgba& pixel = pixels[3 * kSide + 5]; // row 3 from the top, column 5
+    const IconPixel& pixel = pixels[3 * kSide + 5]; // row 3 from the top, column 5
     EXPECT_EQ(pixel.colour.red, 3);
     EXPECT_EQ(pixel.colour.green, 50);
     EXPECT_EQ(pixel.colour.blue, 5);
