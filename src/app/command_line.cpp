@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* kFpsOption = "--fps";
 constexpr const char* kMonitorOption = "--monitor";
+constexpr const char* kSwitchOption = "--switch-every";
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+constexpr const char* kWindowIdOption = "--window-id";
+#endif
 // The longest part of a word that a mistake's line quotes.
 constexpr int kQuotedLength = 100;
 constexpr const char* kTryHelpLine = "Try '" TEMBROLIS_PROGRAM_NAME " --help'.\n";
@@ -52,6 +56,22 @@ int MonitorIn(const char* word) {
         }
     }
     return *word != '\0' ? value : -1;
+}
+
+// The seconds a word names: a whole number from 1 to kMaxSwitchSeconds in
+// decimal digits only; 0 for anything else.
+int SwitchSecondsIn(const char* word) {
+    int value = 0;
+    for (const char* digit = word; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return 0;
+        }
+        value = value * 10 + (*digit - '0');
+        if (value > kMaxSwitchSeconds) {
+            return 0;
+        }
+    }
+    return value;
 }
 
 // Whether the word at *index is the option `name`, which takes a value: the
@@ -94,6 +114,35 @@ CommandLine Mistake(const char* format, const char* word) {
 
 } // namespace
 
+unsigned long long WindowIdIn(const char* word) {
+    unsigned long long base = 10;
+    if (word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+        base = 16;
+        word += 2;
+    }
+    if (*word == '\0') {
+        return 0;
+    }
+    unsigned long long value = 0;
+    for (const char* digit = word; *digit != '\0'; ++digit) {
+        unsigned long long figure = 0;
+        if (*digit >= '0' && *digit <= '9') {
+            figure = static_cast<unsigned long long>(*digit - '0');
+        } else if (base == 16 && *digit >= 'a' && *digit <= 'f') {
+            figure = static_cast<unsigned long long>(*digit - 'a' + 10);
+        } else if (base == 16 && *digit >= 'A' && *digit <= 'F') {
+            figure = static_cast<unsigned long long>(*digit - 'A' + 10);
+        } else {
+            return 0;
+        }
+        value = value * base + figure;
+        if (value > kMaxWindowId) {
+            return 0;
+        }
+    }
+    return value;
+}
+
 const char* const kHelpText =
     "Usage: " TEMBROLIS_PROGRAM_NAME " [OPTION]...\n"
     "\n"
@@ -111,11 +160,26 @@ const char* const kHelpText =
     "  --show-fps     print the frame rate on stdout every 5 seconds\n"
     "  --monitor N    run on monitor N: 0 is the primary, 1 the next and so on;\n"
     "                 only that monitor's mode is switched\n"
+    "  --cube         start with the cube, as after one press of Space\n"
+    "  --switch-every S  switch between fountain and cube every S seconds\n"
+    "                 (1 to 3600), as Space does\n"
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+    "  --root         run as the screen saver: draw into the window that\n"
+    "                 XSCREENSAVER_WINDOW names, else into the root window\n"
+    "  --window-id ID draw into the window ID (decimal, or hex after 0x) as a\n"
+    "                 screen saver does\n"
+#endif
     "  -h, --help     print this help and end\n"
     "  -V, --version  print the version and end\n"
     "Without options every frame follows the last at once, and the show moves by\n"
     "a fixed step per frame; --fps and --vsync space the frames out, never skip\n"
     "one. Words that do not begin with '-' are ignored.\n"
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+    "As a screen saver (--root, --window-id) the show switches no mode, asks\n"
+    "nothing, fills the window at its size and ends with 0 on SIGTERM or when\n"
+    "the window goes; its frames follow the display's refresh (else 60 a\n"
+    "second) unless --fps says otherwise.\n"
+#endif
     "\n"
     "Keys:\n"
     "  Space         switch between fountain and cube\n"
@@ -199,6 +263,47 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                "from 0 to 99)\n",
                                value);
             }
+        } else if (Is(word, "--cube")) {
+            answer.options.cube = true;
+        } else if (TakesValue(kSwitchOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a number of seconds\n",
+                               kSwitchOption);
+            }
+            answer.options.switchSeconds = SwitchSecondsIn(value);
+            if (answer.options.switchSeconds == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid seconds for --switch-every: '%.*s' (a whole number "
+                               "from 1 to 3600)\n",
+                               value);
+            }
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+        } else if (Is(word, "--root")) {
+            if (answer.options.hostWindow != 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": %.*s and --window-id cannot be used together\n",
+                               "--root");
+            }
+            answer.options.saver = SaverRole::kInWindow;
+        } else if (TakesValue(kWindowIdOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a window id\n",
+                               kWindowIdOption);
+            }
+            if (answer.options.saver != SaverRole::kNone && answer.options.hostWindow == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": %.*s and --window-id cannot be used together\n",
+                               "--root");
+            }
+            answer.options.hostWindow = WindowIdIn(value);
+            if (answer.options.hostWindow == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid window id for --window-id: '%.*s' (a number in "
+                               "decimal, or in hex after 0x)\n",
+                               value);
+            }
+            answer.options.saver = SaverRole::kInWindow;
+#endif
         } else {
             return Mistake(TEMBROLIS_PROGRAM_NAME ": unknown option '%.*s'\n", word);
         }
@@ -206,6 +311,11 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
     if (answer.options.window && answer.options.desktop) {
         return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s and --desktop cannot be used together\n",
                        "--window");
+    }
+    if (answer.options.saver != SaverRole::kNone &&
+        (answer.options.window || answer.options.desktop)) {
+        return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s cannot be used with --root or --window-id\n",
+                       answer.options.window ? "--window" : "--desktop");
     }
     return answer;
 }

@@ -8,6 +8,13 @@
 
 #include <cstddef>
 
+// The Linux screen saver's options, --root and --window-id, where windows
+// have X ids: not on Windows (whose savers take their own arguments) nor in
+// the browser.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define TEMBROLIS_TAKES_WINDOW_IDS 1
+#endif
+
 enum class CommandLineRequest {
     kShow,    // run the show with `options`
     kText,    // print `text` on stdout and end with `exitCode` (0)
@@ -33,8 +40,10 @@ struct CommandLine {
 // from left to right. -h/--help and -V/--version answer at once, whatever
 // follows; so does the first mistake: an unknown word beginning with '-', or
 // --fps without a whole number from 1 to kMaxFramesPerSecond, or --monitor
-// without one from 0 to kMaxMonitor. --window and
-// --desktop together are a mistake too. Words not beginning with '-' are
+// without one from 0 to kMaxMonitor, --switch-every without one from 1 to
+// kMaxSwitchSeconds, --window-id without a window id (WindowIdIn). --window
+// and --desktop together are a mistake too, and so are --root and
+// --window-id together or with either of them. Words not beginning with '-' are
 // ignored. The value of --fps is the next word, or follows "--fps="; the same
 // for --monitor.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
@@ -43,6 +52,15 @@ CommandLine ParseCommandLine(int count, const char* const* arguments);
 constexpr int kMaxFramesPerSecond = 1000;
 // The highest monitor --monitor takes.
 constexpr int kMaxMonitor = 99;
+// The longest interval --switch-every takes, in seconds.
+constexpr int kMaxSwitchSeconds = 3600;
+// The largest window id: X numbers its resources in 32 bits, and so does a
+// Windows window handle's significant part.
+constexpr unsigned long long kMaxWindowId = 0xFFFFFFFFull;
+
+// The window a word names: a number from 1 to kMaxWindowId in decimal, or in
+// hex after "0x" or "0X"; 0 for anything else (signs, spaces, other letters).
+unsigned long long WindowIdIn(const char* word);
 
 // The usage text printed for --help: the options, the keys, the pictures, the
 // exit codes.

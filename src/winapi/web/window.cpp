@@ -207,3 +207,25 @@ LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
 }
+
+// The page has one window and knows no other program's: the desktop's window
+// is none, and only the canvas is a window.
+HWND GetDesktopWindow() {
+    return nullptr;
+}
+
+BOOL IsWindow(HWND windowHandle) {
+    return LayerLiveWindow(windowHandle) != nullptr ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND windowHandle, RECT* rect) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = window->reportedWidth > 0 ? window->reportedWidth : window->width;
+    rect->bottom = window->reportedHeight > 0 ? window->reportedHeight : window->height;
+    return TRUE;
+}
