@@ -48,6 +48,9 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(psmisc procps)
     # The package checks: lintian, and AppStream's validator for the metadata.
     packages+=(lintian appstream)
+    # The screen-saver cases' real daemon, and xmllint for the package's
+    # settings description of it.
+    packages+=(xscreensaver xscreensaver-gl libxml2-utils)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then

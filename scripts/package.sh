@@ -62,6 +62,12 @@ DESTDIR="$PWD/$root" cmake --install "$build" --strip >/dev/null
 # the umask of the checkout (0664 under umask 002): every file and folder is
 # made writable by its owner only, executables stay executable.
 chmod -R u=rwX,go=rX "$root"
+# The xscreensaver saver: a command where the daemon looks for savers, which
+# runs the show beside its pictures, and the settings description its dialog
+# reads (packaging/xscreensaver/).
+install -D -m 755 packaging/xscreensaver/tembrolis.sh "$root/usr/libexec/xscreensaver/tembrolis"
+install -D -m 644 packaging/xscreensaver/tembrolis.xml \
+    "$root/usr/share/xscreensaver/config/tembrolis.xml"
 docs=$root/usr/share/doc/tembrolis
 install -d "$docs"
 install -m 644 packaging/debian/copyright "$docs/copyright"
@@ -94,6 +100,9 @@ rm -rf "$(dirname "$folder")"
 mkdir -p "$folder"
 cp build/windows-i686/bin/tembrolis.exe build/windows-i686/bin/{zil3,Ombrel,zillogo}.bmp "$folder/"
 i686-w64-mingw32-strip "$folder/tembrolis.exe"
+# The same program under a screen saver's name, which makes it take a saver's
+# arguments (/s, /p HWND, /c).
+cp "$folder/tembrolis.exe" "$folder/tembrolis.scr"
 # Windows' own editor wants CR LF line ends.
 sed -e "s/@version@/$version/" -e 's/$/\r/' packaging/windows/README.txt >"$folder/README.txt"
 sed -e 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
