@@ -399,7 +399,7 @@ def unzipped(context):
         with zipfile.ZipFile(context.zip) as archive:
             names = sorted(archive.namelist())
             expected = sorted(["%s/" % name] + ["%s/%s" % (name, file) for file in
-                                                ("tembrolis.exe", "README.txt",
+                                                ("tembrolis.exe", "tembrolis.scr", "README.txt",
                                                  "LICENSE.txt") + sd.PICTURES])
             check(names == expected or names == expected[1:],
                   "the zip holds %s, expected %s" % (names, expected))

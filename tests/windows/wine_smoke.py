@@ -17,6 +17,10 @@ so "exit 0" alone would prove nothing.
                       switches to 640 x 480 for the show: the desktop's mode
                       comes back after Esc, a close request and a missing
                       picture.
+  screen saver:       on 1024 x 768, the program as tembrolis.scr: /s covers
+                      the screen at its mode and a 20 px mouse move or a key
+                      ends it with 0; /c, /C:0 and no argument show the box
+                      that says it has no settings.
   two heads:          the same with two 1024 x 768 heads: --monitor 1 switches
                       the second head alone and covers it; both heads run
                       1024 x 768 again after Esc.
@@ -255,6 +259,71 @@ def case_question_no_closes(screen, exe, folder, log):
         program.stop()
 
 
+# ------------------------------------------------------------------ screen saver
+#
+# The program under a screen saver's name (tembrolis.scr) takes a saver's
+# arguments: /s covers the screen at its mode until the first input, /c and
+# no argument show the box that says it has no settings.
+
+SETTINGS_TEXT = "This screen saver has no settings."
+
+
+def saver_copy(exe, log):
+    """A copy of the program as tembrolis.scr beside the default pictures."""
+    copy, folder = folder_with_pictures(exe, log, {name: os.path.join(os.path.dirname(exe), name)
+                                                   for name in sd.PICTURES})
+    saver = os.path.join(folder, "tembrolis.scr")
+    os.rename(copy, saver)
+    return saver, folder
+
+
+def saver_ends_on(end):
+    """/s: a borderless window over the whole screen, the mode unchanged and
+    the show drawing; `end` (screen, window) ends it with 0 and no box."""
+    def case(screen, exe, folder, log):
+        saver, saver_folder = saver_copy(exe, log)
+        size = screen.size()
+        program = Program(screen, saver, saver_folder, log, arguments=["/s"])
+        try:
+            window = screen.window(TITLE, program)
+            check(screen.geometry(window) == (0, 0) + size,
+                  "the saver's window is at %s, not over the %dx%d screen"
+                  % (screen.geometry(window), size[0], size[1]))
+            wait_for_frames(screen, program, 0, 0, size[0], size[1])
+            check(screen.size() == size, "the mode changed to %dx%d" % screen.size())
+            end(screen, window)
+            code = program.exit_code()
+            check(code == 0, "the saver ended with %d" % code)
+            no_boxes(screen, program)
+        finally:
+            program.stop()
+    return case
+
+
+def move_mouse(screen, window):
+    screen.run("xdotool", "mousemove", "200", "200")
+    time.sleep(0.5)  # the window has taken the pointer's place as its start
+    screen.run("xdotool", "mousemove_relative", "20", "0")
+
+
+def press_key(screen, window):
+    screen.run("xdotool", "mousemove", "200", "200")
+    screen.run("xdotool", "key", "a")
+
+
+def case_saver_settings(screen, exe, folder, log):
+    saver, saver_folder = saver_copy(exe, log)
+    for arguments in (["/c"], [], ["/C:0"]):
+        program = Program(screen, saver, saver_folder, log + ".%d" % len(arguments),
+                          arguments=arguments)
+        try:
+            sd.wait_until("the settings box for %s" % arguments,
+                          lambda: SETTINGS_TEXT in program.box_texts(), interval=0.1)
+            check(not screen.find_windows(TITLE), "%s opened the show's window" % arguments)
+        finally:
+            program.stop()
+
+
 SCREENS = [
     ((640, 480, 24), [
         ("starts fullscreen and draws the banner; Esc ends with 0", fullscreen_draws),
@@ -275,6 +344,12 @@ SCREENS = [
          desktop_back_after(lambda screen, window, program: screen.close_request(window))),
         ("real desktop: back after a missing picture",
          missing_picture_case(lambda screen, program: wait_for_desktop_mode(screen))),
+    ]),
+    ((1024, 768, 24), [
+        ("tembrolis.scr /s covers the screen; a 20 px mouse move ends with 0",
+         saver_ends_on(move_mouse)),
+        ("tembrolis.scr /s: a key ends with 0", saver_ends_on(press_key)),
+        ("tembrolis.scr /c, /C:0 and no argument show the settings box", case_saver_settings),
     ]),
     ((2048, 768, "two-heads"), [
         ("two heads: --monitor 1 switches the second head alone, back after Esc",
