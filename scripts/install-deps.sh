@@ -62,6 +62,8 @@ elif [[ "${1:-}" == "--bench" ]]; then
     # The start-up race's peer (glxgears) and its mode-switching X server
     # (Xorg with the dummy driver, modes read and put back with xrandr).
     packages+=(mesa-utils xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+    # The saver part's peer, xscreensaver's gears.
+    packages+=(xscreensaver-gl)
 fi
 
 missing=()
