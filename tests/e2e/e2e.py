@@ -2094,8 +2094,8 @@ def wait_for_fill(fx, width, height, what):
 
 def case_saver_window_id(fx):
     """--window-id on a 1024 x 600 window of another program: no question, no
-    mode change, no window of its own, the cursor as it was and the screen
-    saver let run; the picture fills the window, follows it to 800 x 480,
+    mode change, no window of its own, the cursor as it was, no guardian
+    process and the screen saver let run; the picture fills the window, follows it to 800 x 480,
     and the show ends with 0 and says nothing when the window is destroyed."""
     write_flat_pictures(fx)
     fx.screen(*SAVER_SCREEN)
@@ -2113,6 +2113,8 @@ def case_saver_window_id(fx):
           % (top_level_windows(fx) - windows_before, windows_before))
     check(fx.probe("cursor") == cursor_before,
           "the cursor changed from %s to %s" % (cursor_before, fx.probe("cursor")))
+    check(not children_of(fx.show.pid), "the saver started processes %s (a mode guardian?)"
+          % children_of(fx.show.pid))
     host.command("resize %d %d" % HOST_RESIZED)
     wait_for_fill(fx, HOST_RESIZED[0], HOST_RESIZED[1], "after the resize")
     # Last, as it blanks the screen: the X screen saver starts while the show runs.
