@@ -2062,6 +2062,11 @@ def top_level_windows(fx):
     return mapped
 
 
+def window_properties(fx, window):
+    """The window's properties as xprop lists them."""
+    return sd.x_tool(fx.display, ["xprop", "-id", window]).stdout
+
+
 def expect_fills(image, width, height, what):
     """The picture fills the area width x height at the screen's corner: the
     banner is centred in it at its scale, and nothing is drawn outside it."""
@@ -2094,13 +2099,14 @@ def wait_for_fill(fx, width, height, what):
 
 def case_saver_window_id(fx):
     """--window-id on a 1024 x 600 window of another program: no question, no
-    mode change, no window of its own, the cursor as it was, no guardian
-    process and the screen saver let run; the picture fills the window, follows it to 800 x 480,
+    mode change, no window of its own, the window's properties and the
+    cursor as they were, no guardian process and the screen saver let run; the picture fills the window, follows it to 800 x 480,
     and the show ends with 0 and says nothing when the window is destroyed."""
     write_flat_pictures(fx)
     fx.screen(*SAVER_SCREEN)
     host = HostWindow(fx, *HOST_SIZE)
     windows_before = top_level_windows(fx)
+    properties_before = window_properties(fx, host.id)
     sd.x_tool(fx.display, ["xdotool", "mousemove", "100", "100"])
     cursor_before = fx.probe("cursor")
     fx.start(arguments=["--window-id", host.id])
@@ -2115,6 +2121,9 @@ def case_saver_window_id(fx):
           "the cursor changed from %s to %s" % (cursor_before, fx.probe("cursor")))
     check(not children_of(fx.show.pid), "the saver started processes %s (a mode guardian?)"
           % children_of(fx.show.pid))
+    check(window_properties(fx, host.id) == properties_before,
+          "the show changed the window's properties from %r to %r"
+          % (properties_before, window_properties(fx, host.id)))
     host.command("resize %d %d" % HOST_RESIZED)
     wait_for_fill(fx, HOST_RESIZED[0], HOST_RESIZED[1], "after the resize")
     # Last, as it blanks the screen: the X screen saver starts while the show runs.

@@ -130,6 +130,10 @@ SDL_Window* LayerWrapForeignWindow(HWND parent) {
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    // SDL would mark the window as a drop target (XdndAware): nothing here
+    // takes drops, and the window is not the show's to mark.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SDL_Window* sdlWindow =
         SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
     if (sdlWindow != nullptr) {

@@ -324,7 +324,8 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     }
     const bool wasShown = window->shown;
     if (showCommand == 0) { // SW_HIDE
-        if (wasShown) {
+        // Another program's window stays as that program has it.
+        if (wasShown && window->foreignWindow == 0) {
             LayerSend(window, WM_SHOWWINDOW, FALSE, 0);
             SDL_HideWindow(window->sdlWindow);
             window->shown = false;
