@@ -304,13 +304,13 @@ def saver_ends_on(end):
 
 
 def move_mouse(screen, window):
-    screen.run("xdotool", "mousemove", "200", "200")
-    time.sleep(0.5)  # the window has taken the pointer's place as its start
+    """One move of 20 pixels: the window appearing under the pointer gave the
+    saver its place to start from."""
     screen.run("xdotool", "mousemove_relative", "20", "0")
 
 
 def press_key(screen, window):
-    screen.run("xdotool", "mousemove", "200", "200")
+    """A key alone, the pointer left where it is."""
     screen.run("xdotool", "key", "a")
 
 
