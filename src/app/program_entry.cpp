@@ -118,6 +118,35 @@ void AnswerCommandLine(int count, const char* const* arguments) {
 
 constexpr int kSaverMistakeExitCode = 1;
 
+// The program's own file, or an empty path when the system cannot tell it.
+struct ProgramPath {
+    char text[MAX_PATH + 1];
+};
+ProgramPath OwnPath() {
+    ProgramPath path = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path.text, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        path.text[0] = '\0';
+    }
+    return path;
+}
+
+// Whether the program runs under a screen saver's name.
+bool RunsAsSaver() {
+    return IsSaverName(OwnPath().text);
+}
+
+// Windows starts a saver in a folder of its own choosing (System32, the
+// settings' folder): the saver loads its pictures from beside itself.
+void MoveBesideTheSaver() {
+    ProgramPath path = OwnPath();
+    char* lastSeparator = std::strrchr(path.text, '\\');
+    if (lastSeparator != nullptr) {
+        *lastSeparator = '\0';
+        SetCurrentDirectoryA(path.text);
+    }
+}
+
 // A screen saver's arguments: the show over the screen, the show inside the
 // preview window, or the box that says there is nothing to set.
 void AnswerSaverArguments(int count, const char* const* arguments) {
@@ -125,10 +154,12 @@ void AnswerSaverArguments(int count, const char* const* arguments) {
     switch (saver.request) {
     case SaverRequest::kRun:
         mainLoop.options.saver = SaverRole::kFullscreen;
+        MoveBesideTheSaver();
         break;
     case SaverRequest::kPreview:
         mainLoop.options.saver = SaverRole::kInWindow;
         mainLoop.options.hostWindow = saver.window;
+        MoveBesideTheSaver();
         break;
     case SaverRequest::kSettings:
         MessageBoxA(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(saver.window)),
@@ -138,13 +169,6 @@ void AnswerSaverArguments(int count, const char* const* arguments) {
         PrintText("tembrolis: /p needs the window to draw the preview in\n", Stream::kError);
         std::exit(kSaverMistakeExitCode);
     }
-}
-
-// Whether the program runs under a screen saver's name.
-bool RunsAsSaver() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH && IsSaverName(path);
 }
 
 #else

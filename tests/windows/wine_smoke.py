@@ -272,21 +272,23 @@ SETTINGS_TEXT = "This screen saver has no settings."
 
 
 def saver_copy(exe, log):
-    """A copy of the program as tembrolis.scr beside the default pictures."""
+    """A copy of the program as tembrolis.scr beside the default pictures, and
+    the folder Windows starts it in: another one, without pictures (a saver
+    loads them from beside itself)."""
     copy, folder = folder_with_pictures(exe, log, {name: os.path.join(os.path.dirname(exe), name)
                                                    for name in sd.PICTURES})
     saver = os.path.join(folder, "tembrolis.scr")
     os.rename(copy, saver)
-    return saver, folder
+    return saver, tempfile.mkdtemp(prefix="elsewhere-", dir=os.path.dirname(log))
 
 
 def saver_ends_on(end):
-    """/s: a borderless window over the whole screen, the mode unchanged and
-    the show drawing; `end` (screen, window) ends it with 0 and no box."""
+    """/s, started in a folder without pictures: a borderless window over the
+    whole screen, the mode unchanged and the show drawing its own pictures; `end` (screen, window) ends it with 0 and no box."""
     def case(screen, exe, folder, log):
-        saver, saver_folder = saver_copy(exe, log)
+        saver, start_folder = saver_copy(exe, log)
         size = screen.size()
-        program = Program(screen, saver, saver_folder, log, arguments=["/s"])
+        program = Program(screen, saver, start_folder, log, arguments=["/s"])
         try:
             window = screen.window(TITLE, program)
             check(screen.geometry(window) == (0, 0) + size,
@@ -355,11 +357,11 @@ def case_saver_preview(screen, exe, folder, log):
     and it ends with 0 when that window is destroyed. (Wine 8 draws GL into a
     child of another process's window offscreen, so the picture itself is not
     on the screen to check here.)"""
-    saver, saver_folder = saver_copy(exe, log)
+    saver, start_folder = saver_copy(exe, log)
     host = PreviewHost(screen, exe)
     program = None
     try:
-        program = Program(screen, saver, saver_folder, log, arguments=["/p", host.handle])
+        program = Program(screen, saver, start_folder, log, arguments=["/p", host.handle])
 
         def child():
             check(program.running(), "the preview ended while its window was there")
@@ -382,9 +384,9 @@ def case_saver_preview(screen, exe, folder, log):
 
 
 def case_saver_settings(screen, exe, folder, log):
-    saver, saver_folder = saver_copy(exe, log)
+    saver, start_folder = saver_copy(exe, log)
     for arguments in (["/c"], [], ["/C:0"]):
-        program = Program(screen, saver, saver_folder, log + ".%d" % len(arguments),
+        program = Program(screen, saver, start_folder, log + ".%d" % len(arguments),
                           arguments=arguments)
         try:
             sd.wait_until("the settings box for %s" % arguments,
