@@ -161,12 +161,14 @@ const char* const kHelpText =
     "  --monitor N    run on monitor N: 0 is the primary, 1 the next and so on;\n"
     "                 only that monitor's mode is switched\n"
     "  --cube         start with the cube, as after one press of Space\n"
-    "  --switch-every S  switch between fountain and cube every S seconds\n"
-    "                 (1 to 3600), as Space does\n"
+    "  --switch-every S\n"
+    "                 switch between fountain and cube every S seconds (1 to 3600),\n"
+    "                 as Space does\n"
 #ifdef TEMBROLIS_TAKES_WINDOW_IDS
     "  --root         run as the screen saver: draw into the window that\n"
     "                 XSCREENSAVER_WINDOW names, else into the root window\n"
-    "  --window-id ID draw into the window ID (decimal, or hex after 0x) as a\n"
+    "  --window-id ID\n"
+    "                 draw into the window ID (decimal, or hex after 0x) as a\n"
     "                 screen saver does\n"
 #endif
     "  -h, --help     print this help and end\n"
@@ -198,7 +200,8 @@ const char* const kHelpText =
     "Exit codes: 0 after Esc or closing the window; 1 when a picture cannot be\n"
 #ifndef _WIN32
     "loaded, when you decline to run in a window, when the display is lost or\n"
-    "cannot be opened; 2 for an unknown option or a bad value.\n"
+    "cannot be opened, or when the window to draw into is not there; 2 for an\n"
+    "unknown option or a bad value.\n"
     "Ctrl+C and SIGTERM end the show like closing the window, and with 1 while\n"
     "a message box waits.\n"
 #else

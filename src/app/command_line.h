@@ -8,10 +8,10 @@
 
 #include <cstddef>
 
-// The Linux screen saver's options, --root and --window-id, where windows
-// have X ids: not on Windows (whose savers take their own arguments) nor in
-// the browser.
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+// The X screen saver's options, --root and --window-id: not on Windows, whose
+// savers take their own arguments. The browser takes them as the desktop does
+// (its command line and texts are the desktop's), and has no such window.
+#ifndef _WIN32
 #define TEMBROLIS_TAKES_WINDOW_IDS 1
 #endif
 

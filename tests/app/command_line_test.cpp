@@ -221,6 +221,7 @@ TEST(CommandLine, TheScreenSaverAndItsScenes) {
         {{"--cube"}, true, 0, SaverRole::kNone, 0},
         {{"--switch-every", "1"}, false, 1, SaverRole::kNone, 0},
         {{"--switch-every=3600", "--cube"}, true, 3600, SaverRole::kNone, 0},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
         {{"--root"}, false, 0, SaverRole::kInWindow, 0},
         {{"--window-id", "0x60000c"}, false, 0, SaverRole::kInWindow, 0x60000c},
         {{"--window-id=0X60000C"}, false, 0, SaverRole::kInWindow, 0x60000c},
@@ -231,6 +232,7 @@ TEST(CommandLine, TheScreenSaverAndItsScenes) {
          30,
          SaverRole::kInWindow,
          0},
+#endif
     };
     for (const SaverCase& c : cases) {
         const CommandLine parsed = Parse(c.words);
@@ -255,6 +257,7 @@ TEST(CommandLine, TheScreenSaverAndItsScenes) {
         {{"--switch-every"},
          nullptr,
          "tembrolis: option '--switch-every' needs a number of seconds\n"},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
         {{"--window-id"}, nullptr, "tembrolis: option '--window-id' needs a window id\n"},
         {{"--window-id", "0"},
          nullptr,
@@ -288,6 +291,11 @@ TEST(CommandLine, TheScreenSaverAndItsScenes) {
         {{"--desktop", "--window-id", "5"},
          nullptr,
          "tembrolis: --desktop cannot be used with --root or --window-id\n"},
+#else
+        // Windows savers take their own arguments (saver_arguments.h).
+        {{"--root"}, nullptr, "tembrolis: unknown option '--root'\n"},
+        {{"--window-id", "5"}, nullptr, "tembrolis: unknown option '--window-id'\n"},
+#endif
         {{"--cubes"}, nullptr, "tembrolis: unknown option '--cubes'\n"},
     };
     for (const AnswerCase& c : mistakes) {
@@ -321,7 +329,9 @@ TEST(CommandLine, HelpListsEveryOptionItTakes) {
         {{"--show-fps"}, "--show-fps"}, {{"-h"}, "-h, --help"},
         {{"-V"}, "-V, --version"},      {{"--monitor", "1"}, "--monitor N"},
         {{"--cube"}, "--cube"},         {{"--switch-every", "5"}, "--switch-every S"},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
         {{"--root"}, "--root"},         {{"--window-id", "5"}, "--window-id ID"},
+#endif
     };
     for (const auto& option : options) {
         EXPECT_NE(Parse(option.first).request, CommandLineRequest::kMistake) << option.second;
