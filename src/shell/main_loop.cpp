@@ -125,6 +125,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     const bool coversScreen = options.desktop || options.saver == SaverRole::kFullscreen;
     renderWindow.coversDesktop = coversScreen ? kStoredTrue : kStoredFalse;
     renderWindow.topmost = options.saver == SaverRole::kFullscreen ? kStoredTrue : kStoredFalse;
+    renderWindow.inHost = options.saver == SaverRole::kInWindow ? kStoredTrue : kStoredFalse;
     renderWindow.hostWindow = HostWindowOf(options);
     renderWindow.monitor = saver ? 0 : options.monitor;
     if (!CreateRenderWindow(kWindowTitle, kWindowWidth, kWindowHeight, kColorBits,

@@ -165,7 +165,7 @@ void FillTheHost(int* width, int* height) {
 bool CreateTheWindow(const char* title, int width, int height, HINSTANCE instance) {
     DWORD exStyle;
     DWORD style;
-    if (renderWindow.hostWindow) {
+    if (renderWindow.inHost) {
         // Inside another program's window, at its corner.
         renderWindow.windowHandle = CreateWindowExA(
             0, kClassName, title, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
@@ -229,7 +229,7 @@ const char* SetUpGlContext(int colorBits) {
 // inside a host it is only shown.
 void ShowTheWindow() {
     ShowWindow(renderWindow.windowHandle, SW_SHOW);
-    if (renderWindow.hostWindow) {
+    if (renderWindow.inHost) {
         return;
     }
     SetForegroundWindow(renderWindow.windowHandle);
@@ -269,14 +269,14 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     renderWindow.isFullscreen = fullscreen;
-    if (renderWindow.hostWindow && !FindHostWindow()) {
+    if (renderWindow.inHost && !FindHostWindow()) {
         return false;
     }
     if (!RegisterWindowClass(instance) || !FindMonitor() ||
         !SwitchDisplayModeOrAsk(width, height, colorBits)) {
         return false;
     }
-    if (renderWindow.hostWindow) {
+    if (renderWindow.inHost) {
         FillTheHost(&width, &height);
     } else if (renderWindow.coversDesktop) {
         CoverTheScreen(&width, &height);

@@ -23,8 +23,10 @@ struct RenderWindowState {
     // and place the plain calls mean.
     char monitorDevice[32];
     // As a screen saver drawing into a window it did not make (--root,
-    // --window-id, /p): that window. The show's own is a child that fills
-    // it, with no focus taken, no cursor hidden and no mode switched.
+    // --window-id, /p): true, and hostWindow is that window (null when the
+    // system named none). The show's own is a child that fills it, with no
+    // focus taken, no cursor hidden and no mode switched.
+    StoredBool inHost;
     HWND hostWindow;
     // A screen saver's /s: the window that covers the screen is the topmost.
     StoredBool topmost;
@@ -37,8 +39,8 @@ extern RenderWindowState renderWindow;
 
 // Opens the window (fullscreen at width x height x colorBits when asked and the
 // mode is offered, or windowed if the user agrees; with coversDesktop at the
-// screen's size instead, switching nothing; with a hostWindow inside it at
-// its size, after one line on stderr and false when there is no such window), makes its GL context
+// screen's size instead, switching nothing; inHost inside hostWindow at its
+// size, after one line on stderr and false when there is no such window), makes its GL context
 // current and initialises the scene. False after a failure that has already been shown to the user
 // and cleaned up after.
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,

@@ -86,14 +86,21 @@ TEST_F(SaverTest, InsideAWindowAChildFillsItAndNothingElseIsTouched) {
 }
 
 TEST_F(SaverTest, AWindowThatIsNotThereIsOneLineAndExitCodeOne) {
-    InWindow(0x6000);
-    testing::internal::CaptureStderr();
-    RunProgram();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tembrolis: there is no window 0x6000 to draw into\n");
-    EXPECT_EQ(mainLoop.exitCode, 1);
-    EXPECT_FALSE(Logged("CreateWindowExA"));
-    EXPECT_FALSE(Logged("MessageBoxA"));
+    // The window named, or none where the system names no desktop window.
+    for (const unsigned long long host : {0x6000ull, 0ull}) {
+        SCOPED_TRACE(host);
+        SetUp();
+        InWindow(host);
+        fake::state.desktopWindow = nullptr;
+        testing::internal::CaptureStderr();
+        RunProgram();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "tembrolis: there is no window 0x" + std::string(host != 0 ? "6000" : "0") +
+                      " to draw into\n");
+        EXPECT_EQ(mainLoop.exitCode, 1);
+        EXPECT_FALSE(Logged("CreateWindowExA"));
+        EXPECT_FALSE(Logged("MessageBoxA"));
+    }
 }
 
 TEST_F(SaverTest, TheHostGoingAwayEndsTheShowWithZeroAndNothingLeftToRelease) {
