@@ -13,7 +13,9 @@ PART is one of: frames, frames2 (the frame race on two cores), start,
 instructions, decode, pacing (--fps 60 against the unpaced show over the
 same frames and against a bare sleep loop, beside the reference loop paced
 alike), web (the web build's site in headless Chromium, run by
-web_bench.py under Debian's Python; --site names the site); and poll (not in
+web_bench.py under Debian's Python; --site names the site), saver (CPU
+seconds a minute as a screen saver, --root, against xscreensaver's gears at
+its defaults); and poll (not in
 the default run), which prices SDL's event check per frame. --smoke runs every
 part once at the least size and checks only that each gave its rows (the test
 command runs it).
@@ -367,6 +369,7 @@ GOALS = {
     "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
     "web weight": ("<=", 250),  # KB of .js + .wasm, gzip-compressed
     "web first frame": ("<=", 2.0),  # navigation to first frame, the show / an empty WebGL page
+    "saver CPU": ("<=", 1.0),  # CPU seconds a minute as a screen saver, the show / gears
 }
 
 # Kinds of the decoding race ("rle8real": random literal stretches and runs),
@@ -752,6 +755,53 @@ def pacing_rows(run):
     ]
 
 
+# xscreensaver's own GL saver, the saver part's peer, run at its defaults.
+GEARS = "/usr/libexec/xscreensaver/gears"
+
+
+def saver_cpu_per_minute(run, command):
+    """CPU seconds a minute of a saver drawing into the shared server's root
+    window, measured over `seconds` after a second of warm-up, without the
+    swap-counting stand-in (gears draws through GLX itself)."""
+    env = dict(run.runner.env)
+    for name in ("SDL_OPENGL_LIBRARY", "TEMBROLIS_SWAP_LOG"):
+        env.pop(name, None)
+    process = subprocess.Popen(command, cwd=run.bin_dir, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        if process.poll() is not None:
+            raise RuntimeError("%s ended at once" % " ".join(command))
+        before = cpu_seconds(process.pid)
+        time.sleep(run.sizes["seconds"])
+        used = cpu_seconds(process.pid) - before
+    finally:
+        stop(process)
+    return used * 60 / run.sizes["seconds"]
+
+
+def saver_rows(run):
+    """The show as a screen saver (--root: frames paced to the display, here
+    60 a second since Xvfb cannot wait for a retrace) against xscreensaver's
+    gears at its defaults, both on the root window; rounds in turns, medians."""
+    if not os.path.exists(GEARS):
+        return [("saver: no %s (xscreensaver-gl)" % GEARS, "-", "", "MISSED")]
+    ours, theirs = [], []
+    for _ in range(run.sizes["rounds"]):
+        ours.append(saver_cpu_per_minute(run, [os.path.join(run.bin_dir, "tembrolis"), "--root"]))
+        theirs.append(saver_cpu_per_minute(run, [GEARS, "--root"]))
+        print(f"  saver round: CPU s/min tembrolis --root {ours[-1]:.2f}, gears --root "
+              f"{theirs[-1]:.2f}", file=sys.stderr)
+    ratios = [a / b for a, b in zip(ours, theirs)]
+    return [
+        ("saver: CPU seconds a minute, tembrolis --root / gears --root (medians)",
+         f"{median(ours):.2f} / {median(theirs):.2f}", "", ""),
+        goal_row(f"saver: CPU time, tembrolis --root / gears --root (rounds "
+                 f"{min(ratios):.2f}-{max(ratios):.2f})", f"{median(ratios):.2f}", "saver CPU",
+                 median(ratios)),
+    ]
+
+
 def web_rows(run):
     """The web build: its weight, its frame rates in Chromium's software WebGL
     (a figure to watch beside the frames part's, with no goal: the renderers
@@ -794,8 +844,9 @@ PARTS = [
     ("decode", decode_part_rows, False),
     ("pacing", pacing_rows, True),
     ("web", web_rows, False),
+    ("saver", saver_rows, True),
 ]
-DEFAULT_PARTS = "frames,frames2,start,instructions,decode,pacing,web"
+DEFAULT_PARTS = "frames,frames2,start,instructions,decode,pacing,web,saver"
 
 
 def run_sizes(args):

@@ -50,6 +50,9 @@ elif [[ "${1:-}" == "--test" ]]; then
     packages+=(psmisc procps)
     # The package checks: lintian, and AppStream's validator for the metadata.
     packages+=(lintian appstream)
+    # The screen-saver cases' real daemon, and xmllint for the package's
+    # settings description of it.
+    packages+=(xscreensaver xscreensaver-gl libxml2-utils)
 elif [[ "${1:-}" == "--headless" ]]; then
     packages+=(xvfb xauth xdotool x11-utils imagemagick python3 libgl1-mesa-dri)
 elif [[ "${1:-}" == "--package" ]]; then
@@ -65,6 +68,8 @@ elif [[ "${1:-}" == "--bench" ]]; then
     # The start-up race's peer (glxgears) and its mode-switching X server
     # (Xorg with the dummy driver, modes read and put back with xrandr).
     packages+=(mesa-utils xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+    # The saver part's peer, xscreensaver's gears.
+    packages+=(xscreensaver-gl)
 fi
 
 missing=()

@@ -72,6 +72,9 @@ rm -rf "$(dirname "$folder")"
 mkdir -p "$folder"
 cp build/windows-i686/bin/tembrolis.exe build/windows-i686/bin/{zil3,Ombrel,zillogo}.bmp "$folder/"
 i686-w64-mingw32-strip "$folder/tembrolis.exe"
+# The same program under a screen saver's name, which makes it take a saver's
+# arguments (/s, /p HWND, /c).
+cp "$folder/tembrolis.exe" "$folder/tembrolis.scr"
 # Windows' own editor wants CR LF line ends.
 sed -e "s/@version@/$version/" -e 's/$/\r/' packaging/windows/README.txt >"$folder/README.txt"
 sed -e 's/$/\r/' LICENSE >"$folder/LICENSE.txt"

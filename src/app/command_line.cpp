@@ -15,6 +15,10 @@ namespace {
 constexpr const char* kFpsOption = "--fps";
 constexpr const char* kMonitorOption = "--monitor";
 constexpr const char* kGeometryOption = "--geometry";
+constexpr const char* kSwitchOption = "--switch-every";
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+constexpr const char* kWindowIdOption = "--window-id";
+#endif
 // The longest part of a word that a mistake's line quotes.
 constexpr int kQuotedLength = 100;
 constexpr const char* kTryHelpLine = "Try '" TEMBROLIS_PROGRAM_NAME " --help'.\n";
@@ -84,6 +88,22 @@ bool WindowSizeIn(const char* word, int* width, int* height) {
     return *height != 0 && *text == '\0';
 }
 
+// The seconds a word names: a whole number from 1 to kMaxSwitchSeconds in
+// decimal digits only; 0 for anything else.
+int SwitchSecondsIn(const char* word) {
+    int value = 0;
+    for (const char* digit = word; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') {
+            return 0;
+        }
+        value = value * 10 + (*digit - '0');
+        if (value > kMaxSwitchSeconds) {
+            return 0;
+        }
+    }
+    return value;
+}
+
 // Whether the word at *index is the option `name`, which takes a value: the
 // next word after "--name", or what follows "--name=". If so, *value is the
 // value (null when the words end first) and *index is moved past it.
@@ -124,6 +144,35 @@ CommandLine Mistake(const char* format, const char* word) {
 
 } // namespace
 
+unsigned long long WindowIdIn(const char* word) {
+    unsigned long long base = 10;
+    if (word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+        base = 16;
+        word += 2;
+    }
+    if (*word == '\0') {
+        return 0;
+    }
+    unsigned long long value = 0;
+    for (const char* digit = word; *digit != '\0'; ++digit) {
+        unsigned long long figure = 0;
+        if (*digit >= '0' && *digit <= '9') {
+            figure = static_cast<unsigned long long>(*digit - '0');
+        } else if (base == 16 && *digit >= 'a' && *digit <= 'f') {
+            figure = static_cast<unsigned long long>(*digit - 'a' + 10);
+        } else if (base == 16 && *digit >= 'A' && *digit <= 'F') {
+            figure = static_cast<unsigned long long>(*digit - 'A' + 10);
+        } else {
+            return 0;
+        }
+        value = value * base + figure;
+        if (value > kMaxWindowId) {
+            return 0;
+        }
+    }
+    return value;
+}
+
 const char* const kHelpText =
     "Usage: " TEMBROLIS_PROGRAM_NAME " [OPTION]...\n"
     "\n"
@@ -143,11 +192,28 @@ const char* const kHelpText =
     "                 only that monitor's mode is switched\n"
     "  --geometry WxH run in a window whose inside is W x H pixels (64 to 16384\n"
     "                 each), the picture fitted to it; implies --window\n"
+    "  --cube         start with the cube, as after one press of Space\n"
+    "  --switch-every S\n"
+    "                 switch between fountain and cube every S seconds (1 to 3600),\n"
+    "                 as Space does\n"
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+    "  --root         run as the screen saver: draw into the window that\n"
+    "                 XSCREENSAVER_WINDOW names, else into the root window\n"
+    "  --window-id ID\n"
+    "                 draw into the window ID (decimal, or hex after 0x) as a\n"
+    "                 screen saver does\n"
+#endif
     "  -h, --help     print this help and end\n"
     "  -V, --version  print the version and end\n"
     "Without options every frame follows the last at once, and the show moves by\n"
     "a fixed step per frame; --fps and --vsync space the frames out, never skip\n"
     "one. Words that do not begin with '-' are ignored.\n"
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+    "As a screen saver (--root, --window-id) the show switches no mode, asks\n"
+    "nothing, fills the window at its size and ends with 0 on SIGTERM or when\n"
+    "the window goes; its frames follow the display's refresh (else 60 a\n"
+    "second) unless --fps says otherwise.\n"
+#endif
     "\n"
     "Keys:\n"
     "  Space         switch between fountain and cube\n"
@@ -166,7 +232,8 @@ const char* const kHelpText =
     "Exit codes: 0 after Esc or closing the window; 1 when a picture cannot be\n"
 #ifndef _WIN32
     "loaded, when you decline to run in a window, when the display is lost or\n"
-    "cannot be opened; 2 for an unknown option or a bad value.\n"
+    "cannot be opened, or when the window to draw into is not there; 2 for an\n"
+    "unknown option or a bad value.\n"
     "Ctrl+C and SIGTERM end the show like closing the window, and with 1 while\n"
     "a message box waits.\n"
 #else
@@ -242,6 +309,47 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                "number from 64 to 16384)\n",
                                value);
             }
+        } else if (Is(word, "--cube")) {
+            answer.options.cube = true;
+        } else if (TakesValue(kSwitchOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a number of seconds\n",
+                               kSwitchOption);
+            }
+            answer.options.switchSeconds = SwitchSecondsIn(value);
+            if (answer.options.switchSeconds == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid seconds for --switch-every: '%.*s' (a whole number "
+                               "from 1 to 3600)\n",
+                               value);
+            }
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+        } else if (Is(word, "--root")) {
+            if (answer.options.hostWindow != 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": %.*s and --window-id cannot be used together\n",
+                               "--root");
+            }
+            answer.options.saver = SaverRole::kInWindow;
+        } else if (TakesValue(kWindowIdOption, count, arguments, &index, &value)) {
+            if (value == nullptr) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a window id\n",
+                               kWindowIdOption);
+            }
+            if (answer.options.saver != SaverRole::kNone && answer.options.hostWindow == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": %.*s and --window-id cannot be used together\n",
+                               "--root");
+            }
+            answer.options.hostWindow = WindowIdIn(value);
+            if (answer.options.hostWindow == 0) {
+                return Mistake(TEMBROLIS_PROGRAM_NAME
+                               ": invalid window id for --window-id: '%.*s' (a number in "
+                               "decimal, or in hex after 0x)\n",
+                               value);
+            }
+            answer.options.saver = SaverRole::kInWindow;
+#endif
         } else {
             return Mistake(TEMBROLIS_PROGRAM_NAME ": unknown option '%.*s'\n", word);
         }
@@ -253,6 +361,13 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
     if (answer.options.width != 0 && answer.options.desktop) {
         return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s and --desktop cannot be used together\n",
                        kGeometryOption);
+    }
+    if (answer.options.saver != SaverRole::kNone &&
+        (answer.options.window || answer.options.desktop || answer.options.width != 0)) {
+        return Mistake(TEMBROLIS_PROGRAM_NAME ": %.*s cannot be used with --root or --window-id\n",
+                       answer.options.window    ? "--window"
+                       : answer.options.desktop ? "--desktop"
+                                                : kGeometryOption);
     }
     if (answer.options.width != 0) {
         answer.options.window = true;

@@ -8,6 +8,13 @@
 
 #include <cstddef>
 
+// The X screen saver's options, --root and --window-id: not on Windows, whose
+// savers take their own arguments. The browser takes them as the desktop does
+// (its command line and texts are the desktop's), and has no such window.
+#ifndef _WIN32
+#define TEMBROLIS_TAKES_WINDOW_IDS 1
+#endif
+
 enum class CommandLineRequest {
     kShow,    // run the show with `options`
     kText,    // print `text` on stdout and end with `exitCode` (0)
@@ -34,10 +41,13 @@ struct CommandLine {
 // follows; so does the first mistake: an unknown word beginning with '-', or
 // --fps without a whole number from 1 to kMaxFramesPerSecond, or --monitor
 // without one from 0 to kMaxMonitor, or --geometry without a size WxH of whole
-// numbers from kMinWindowSide to kMaxWindowSide. --window and --desktop
-// together are a mistake too, and so are --geometry (which implies --window)
-// and --desktop. Words not beginning with '-' are ignored. The value of --fps
-// is the next word, or follows "--fps="; the same for --monitor and --geometry.
+// numbers from kMinWindowSide to kMaxWindowSide, --switch-every without one
+// from 1 to kMaxSwitchSeconds, --window-id without a window id (WindowIdIn).
+// --window and --desktop together are a mistake too, and so are --geometry
+// (which implies --window) and --desktop, and --root and --window-id together
+// or with either of them. Words not beginning with '-' are ignored. The value
+// of --fps is the next word, or follows "--fps="; the same for --monitor and
+// --geometry.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
 
 // The highest rate --fps takes.
@@ -47,6 +57,15 @@ constexpr int kMaxMonitor = 99;
 // The least and the greatest width or height --geometry takes.
 constexpr int kMinWindowSide = 64;
 constexpr int kMaxWindowSide = 16384;
+// The longest interval --switch-every takes, in seconds.
+constexpr int kMaxSwitchSeconds = 3600;
+// The largest window id: X numbers its resources in 32 bits, and so does a
+// Windows window handle's significant part.
+constexpr unsigned long long kMaxWindowId = 0xFFFFFFFFull;
+
+// The window a word names: a number from 1 to kMaxWindowId in decimal, or in
+// hex after "0x" or "0X"; 0 for anything else (signs, spaces, other letters).
+unsigned long long WindowIdIn(const char* word);
 
 // The usage text printed for --help: the options, the keys, the pictures, the
 // exit codes.

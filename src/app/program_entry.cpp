@@ -1,17 +1,22 @@
 // The program entry: answers --help, --version and a mistaken command line, or
 // else hands the options to the main loop, marks the show active, runs it and
 // ends the process with the exit code. Words not beginning with '-' are
-// ignored. On Linux, closed standard descriptors are first opened on /dev/null.
-// A text that cannot be written ends the program with 1 and a line on stderr.
+// ignored. On Linux, closed standard descriptors are first opened on /dev/null,
+// and --root takes the window the screen saver daemon names. On Windows, under
+// a name ending in ".scr" the program is a screen saver and takes a saver's
+// arguments instead. A text that cannot be written ends the program with 1 and
+// a line on stderr.
 #include "command_line.h"
 #ifdef _WIN32
 #include "desktop_mode_at_exit.h"
+#include "saver_arguments.h"
 #endif
 #include "main_loop.h"
 #include "program_name.h"
 #include "render_window.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +144,87 @@ void AnswerCommandLine(int count, const char* const* arguments) {
     mainLoop.options = commandLine.options;
 }
 
+#ifdef _WIN32
+
+constexpr int kSaverMistakeExitCode = 1;
+
+// The program's own file, or an empty path when the system cannot tell it.
+struct ProgramPath {
+    char text[MAX_PATH + 1];
+};
+ProgramPath OwnPath() {
+    ProgramPath path = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path.text, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        path.text[0] = '\0';
+    }
+    return path;
+}
+
+// Whether the program runs under a screen saver's name.
+bool RunsAsSaver() {
+    return IsSaverName(OwnPath().text);
+}
+
+// Windows starts a saver in a folder of its own choosing (System32, the
+// settings' folder): the saver loads its pictures from beside itself.
+void MoveBesideTheSaver() {
+    ProgramPath path = OwnPath();
+    char* lastSeparator = std::strrchr(path.text, '\\');
+    if (lastSeparator != nullptr) {
+        *lastSeparator = '\0';
+        SetCurrentDirectoryA(path.text);
+    }
+}
+
+// A screen saver's arguments: the show over the screen, the show inside the
+// preview window, or the box that says there is nothing to set.
+void AnswerSaverArguments(int count, const char* const* arguments) {
+    const SaverArguments saver = ParseSaverArguments(count, arguments);
+    switch (saver.request) {
+    case SaverRequest::kRun:
+        mainLoop.options.saver = SaverRole::kFullscreen;
+        MoveBesideTheSaver();
+        break;
+    case SaverRequest::kPreview:
+        mainLoop.options.saver = SaverRole::kInWindow;
+        mainLoop.options.hostWindow = saver.window;
+        MoveBesideTheSaver();
+        break;
+    case SaverRequest::kSettings:
+        MessageBoxA(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(saver.window)),
+                    "This screen saver has no settings.", "Tembrolis", MB_OK | MB_ICONINFORMATION);
+        std::exit(0);
+    case SaverRequest::kMistake:
+        PrintText("tembrolis: /p needs the window to draw the preview in\n", Stream::kError);
+        std::exit(kSaverMistakeExitCode);
+    }
+}
+
+#else
+
+constexpr int kNoSaverWindowExitCode = 1;
+
+// --root draws into the window the screen saver daemon names in
+// XSCREENSAVER_WINDOW; without one, into the root window (hostWindow 0).
+void TakeSaverWindowFromEnvironment() {
+    ShowOptions& options = mainLoop.options;
+    if (options.saver != SaverRole::kInWindow || options.hostWindow != 0) {
+        return;
+    }
+    const char* named = std::getenv("XSCREENSAVER_WINDOW");
+    if (named == nullptr || named[0] == '\0') {
+        return;
+    }
+    options.hostWindow = WindowIdIn(named);
+    if (options.hostWindow == 0) {
+        std::fprintf(stderr, "tembrolis: XSCREENSAVER_WINDOW names no window: '%.100s'\n", named);
+        std::exit(kNoSaverWindowExitCode);
+    }
+}
+
+#endif
+
 } // namespace
 
 #ifdef _WIN32
@@ -147,7 +233,11 @@ void AnswerCommandLine(int count, const char* const* arguments) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand) {
     SetFloatingPointControl();
-    AnswerCommandLine(__argc, __argv);
+    if (RunsAsSaver()) {
+        AnswerSaverArguments(__argc, __argv);
+    } else {
+        AnswerCommandLine(__argc, __argv);
+    }
     KeepDesktopModeForExit(mainLoop.options.monitor);
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(instance, previousInstance, commandLine, showCommand);
@@ -156,6 +246,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 #else
 int main(int argumentCount, char** arguments) {
     AnswerCommandLine(argumentCount, arguments);
+    TakeSaverWindowFromEnvironment();
     static char emptyCommandLine[] = "";
     mainLoop.isActive = kStoredTrue;
     RunMainLoop(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);

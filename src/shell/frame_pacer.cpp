@@ -70,6 +70,17 @@ void StartClock(int framesPerSecond) {
     framePacer.timer = timer;
 }
 
+// A screen saver spares the machine: the display's retrace where the driver
+// waits for it, else the clock at kSaverFramesPerSecond.
+void PaceTheSaver() {
+    const SwapIntervalFunction setSwapInterval = reinterpret_cast<SwapIntervalFunction>(
+        reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
+    if (setSwapInterval != nullptr && setSwapInterval(1)) {
+        return;
+    }
+    StartClock(kSaverFramesPerSecond);
+}
+
 } // namespace
 
 void StartFramePacing(const ShowOptions& options) {
@@ -78,6 +89,8 @@ void StartFramePacing(const ShowOptions& options) {
     }
     if (options.framesPerSecond > 0) {
         StartClock(options.framesPerSecond);
+    } else if (options.saver != SaverRole::kNone && !options.vsync) {
+        PaceTheSaver();
     }
 }
 

@@ -1,8 +1,10 @@
 // Spacing the frames out when the user asks: by the display's vertical retrace
-// (--vsync) and by the clock (--fps N). Pacing only makes the loop wait; it
-// never skips or adds a frame, so a paced show draws the same frames in the
-// same order as an unpaced one. Without either option nothing here calls the
-// window system or waits.
+// (--vsync) and by the clock (--fps N); and as a screen saver, by the retrace
+// where the driver offers it, else by the clock at kSaverFramesPerSecond.
+// Pacing only makes the loop wait; it never skips or adds a frame, so a paced
+// show draws the same frames in the same order as an unpaced one. Without
+// either option, and but for a screen saver, nothing here calls the window
+// system or waits.
 #pragma once
 
 #include "show_options.h"
@@ -29,7 +31,9 @@ extern FramePacerState framePacer;
 // Called once the window's GL context is current. With options.vsync asks the
 // driver to let every swap wait for the retrace (one line on stderr where it
 // cannot); with options.framesPerSecond starts the clock, whose first tick is
-// now: the first frame is presented at once.
+// now: the first frame is presented at once. A screen saver without either
+// asks for the retrace quietly and starts the clock at kSaverFramesPerSecond
+// where the driver cannot wait.
 void StartFramePacing(const ShowOptions& options);
 
 // Called in every idle pass that presents, after the frame is drawn (when
@@ -50,3 +54,5 @@ bool SleepToFrameTick();
 // not waiting) before the ticks start afresh: a late wake-up or a slow frame
 // costs no frame, a stall does not end in a burst of them.
 constexpr int kPacingSlackPeriods = 2;
+// A screen saver's frames a second where the display's retrace cannot pace it.
+constexpr int kSaverFramesPerSecond = 60;

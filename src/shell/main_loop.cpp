@@ -4,9 +4,12 @@
 #include "frame_pacer.h"
 #include "frame_rate_report.h"
 #include "scene.h"
+#include "scene_switcher.h"
 #include "render_window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 
 MainLoopState mainLoop;
@@ -62,15 +65,69 @@ bool TakeMessagesWhileWaiting(MSG& message) {
     return !KeyHeld(VK_ESCAPE);
 }
 
+// The window a screen saver draws into: the one named, else the desktop's.
+HWND HostWindowOf(const ShowOptions& options) {
+    if (options.saver != SaverRole::kInWindow) {
+        return nullptr;
+    }
+    if (options.hostWindow == 0) {
+        return GetDesktopWindow();
+    }
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(options.hostWindow));
+}
+
+// A screen saver over the screen ends on a key, a mouse button, or the mouse
+// moved more than kSaverMouseSlack pixels (the first move only tells where it
+// is). True when the message ended it.
+bool EndsTheSaver(UINT message, LPARAM lParam) {
+    if (mainLoop.options.saver != SaverRole::kFullscreen) {
+        return false;
+    }
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        PostQuitMessage(0);
+        return true;
+    case WM_MOUSEMOVE: {
+        const int x = static_cast<short>(LOWORD(lParam));
+        const int y = static_cast<short>(HIWORD(lParam));
+        if (!mainLoop.saverMouseSeen) {
+            mainLoop.saverMouseSeen = true;
+            mainLoop.saverMouseX = x;
+            mainLoop.saverMouseY = y;
+            return false;
+        }
+        if (std::abs(x - mainLoop.saverMouseX) > kSaverMouseSlack ||
+            std::abs(y - mainLoop.saverMouseY) > kSaverMouseSlack) {
+            PostQuitMessage(0);
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     MSG message = {};
     const ShowOptions& options = mainLoop.options;
-    // --window and --desktop switch no display mode, and so ask nothing.
-    renderWindow.isFullscreen = options.window || options.desktop ? kStoredFalse : kStoredTrue;
-    renderWindow.coversDesktop = options.desktop ? kStoredTrue : kStoredFalse;
-    renderWindow.monitor = options.monitor;
+    // --window, --desktop and a screen saver switch no display mode, and so
+    // ask nothing.
+    const bool saver = options.saver != SaverRole::kNone;
+    renderWindow.isFullscreen =
+        options.window || options.desktop || saver ? kStoredFalse : kStoredTrue;
+    const bool coversScreen = options.desktop || options.saver == SaverRole::kFullscreen;
+    renderWindow.coversDesktop = coversScreen ? kStoredTrue : kStoredFalse;
+    renderWindow.topmost = options.saver == SaverRole::kFullscreen ? kStoredTrue : kStoredFalse;
+    renderWindow.inHost = options.saver == SaverRole::kInWindow ? kStoredTrue : kStoredFalse;
+    renderWindow.hostWindow = HostWindowOf(options);
+    renderWindow.monitor = saver ? 0 : options.monitor;
     // --geometry gives the window's inside; without it the window is the
     // show's own size, frame included.
     const bool sized = options.width > 0 && options.height > 0;
@@ -82,6 +139,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
         mainLoop.exitCode = 1;
         return 0;
     }
+    StartSceneSwitching(options);
     StartFramePacing(options);
     if (options.showFps) {
         StartFrameRateReport();
@@ -123,6 +181,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
             }
         }
         if (!endedWhileWaiting) {
+            SwitchSceneWhenDue();
             ApplyControls();
         }
         if (!done) {
@@ -136,12 +195,16 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SYSCOMMAND) {
-        // The screen saver and the monitor power-down are refused; the whole
-        // wParam is compared.
-        if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) {
+        // The screen saver and the monitor power-down are refused, unless
+        // the show is the screen saver; the whole wParam is compared.
+        if ((wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) &&
+            mainLoop.options.saver == SaverRole::kNone) {
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (EndsTheSaver(message, lParam)) {
+        return 0;
     }
 
     switch (message) {
@@ -151,6 +214,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_CLOSE:
         PostQuitMessage(0);
+        return 0;
+    case WM_DESTROY:
+        // Not taken down by the show itself: its host window went away.
+        if (!renderWindow.tearingDown && window == renderWindow.windowHandle) {
+            LetGoOfLostWindow();
+        }
         return 0;
     case WM_KEYDOWN:
         if (wParam < kVirtualKeyCount) {

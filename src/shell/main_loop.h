@@ -30,7 +30,16 @@ struct MainLoopState {
     // What the command line asked for; the program entry sets it before the
     // loop runs, and all zero is the show without options.
     ShowOptions options;
+    // A screen saver over the screen (SaverRole::kFullscreen) ends when the
+    // mouse moves more than kSaverMouseSlack pixels from where the first
+    // WM_MOUSEMOVE found it.
+    bool saverMouseSeen;
+    int saverMouseX;
+    int saverMouseY;
 };
+
+// How far the mouse may move before it ends a screen saver over the screen.
+constexpr int kSaverMouseSlack = 4;
 
 extern MainLoopState mainLoop;
 

@@ -3,7 +3,10 @@
 
 #include "scene.h"
 #include "main_loop.h"
+#include "program_name.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 RenderWindowState renderWindow;
@@ -135,14 +138,42 @@ void CoverTheScreen(int* width, int* height) {
     }
 }
 
+// The window to draw into as a screen saver exists; else one line on stderr.
+bool FindHostWindow() {
+    if (IsWindow(renderWindow.hostWindow)) {
+        return true;
+    }
+    std::fprintf(
+        stderr, TEMBROLIS_PROGRAM_NAME ": there is no window 0x%llx to draw into\n",
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(renderWindow.hostWindow)));
+    std::fflush(stderr);
+    return false;
+}
+
+// A child window fills its host: width x height become the host's client size.
+void FillTheHost(int* width, int* height) {
+    RECT client = {0, 0, 0, 0};
+    if (GetClientRect(renderWindow.hostWindow, &client)) {
+        *width = static_cast<int>(client.right - client.left);
+        *height = static_cast<int>(client.bottom - client.top);
+    }
+}
+
 // Creates the hidden window with the styles of the mode (hiding the cursor
 // when fullscreen) in the monitor's corner and stores it in windowHandle;
 // false when there is none.
 bool CreateTheWindow(const char* title, int width, int height, HINSTANCE instance) {
     DWORD exStyle;
     DWORD style;
+    if (renderWindow.inHost) {
+        // Inside another program's window, at its corner.
+        renderWindow.windowHandle = CreateWindowExA(
+            0, kClassName, title, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+            width, height, renderWindow.hostWindow, nullptr, instance, nullptr);
+        return renderWindow.windowHandle != nullptr;
+    }
     if (renderWindow.isFullscreen || renderWindow.coversDesktop) {
-        exStyle = WS_EX_APPWINDOW;
+        exStyle = renderWindow.topmost ? WS_EX_APPWINDOW | WS_EX_TOPMOST : WS_EX_APPWINDOW;
         style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         ShowCursor(FALSE);
     } else {
@@ -210,9 +241,13 @@ void FitInside(int width, int height) {
     }
 }
 
-// Shows the window, brings it to the front and gives it the keyboard focus.
+// Shows the window, brings it to the front and gives it the keyboard focus;
+// inside a host it is only shown.
 void ShowTheWindow() {
     ShowWindow(renderWindow.windowHandle, SW_SHOW);
+    if (renderWindow.inHost) {
+        return;
+    }
     SetForegroundWindow(renderWindow.windowHandle);
     SetFocus(renderWindow.windowHandle);
 }
@@ -250,11 +285,16 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     renderWindow.isFullscreen = fullscreen;
+    if (renderWindow.inHost && !FindHostWindow()) {
+        return false;
+    }
     if (!RegisterWindowClass(instance) || !FindMonitor() ||
         !SwitchDisplayModeOrAsk(width, height, colorBits)) {
         return false;
     }
-    if (renderWindow.coversDesktop) {
+    if (renderWindow.inHost) {
+        FillTheHost(&width, &height);
+    } else if (renderWindow.coversDesktop) {
         CoverTheScreen(&width, &height);
     }
     if (!CreateTheWindow(title, width, height, instance)) {
@@ -276,7 +316,19 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
     return true;
 }
 
+void LetGoOfLostWindow() {
+    if (renderWindow.renderContext) {
+        wglMakeCurrent(renderWindow.deviceContext, nullptr);
+        wglDeleteContext(renderWindow.renderContext);
+    }
+    renderWindow.renderContext = nullptr;
+    renderWindow.deviceContext = nullptr;
+    renderWindow.windowHandle = nullptr;
+    PostQuitMessage(0);
+}
+
 void DestroyRenderWindow() {
+    renderWindow.tearingDown = kStoredTrue;
     if (renderWindow.isFullscreen) {
         ChangeMonitorMode(nullptr, 0);
         ShowCursor(TRUE);
@@ -303,4 +355,5 @@ void DestroyRenderWindow() {
         ShowShutdownError("Could not release hWnd.");
         renderWindow.windowHandle = nullptr;
     }
+    renderWindow.tearingDown = kStoredFalse;
 }

@@ -25,6 +25,17 @@ struct RenderWindowState {
     // The display device of that monitor, empty for the primary, whose mode
     // and place the plain calls mean.
     char monitorDevice[32];
+    // As a screen saver drawing into a window it did not make (--root,
+    // --window-id, /p): true, and hostWindow is that window (null when the
+    // system named none). The show's own is a child that fills it, with no
+    // focus taken, no cursor hidden and no mode switched.
+    StoredBool inHost;
+    HWND hostWindow;
+    // A screen saver's /s: the window that covers the screen is the topmost.
+    StoredBool topmost;
+    // True while DestroyRenderWindow takes the window down: a WM_DESTROY at
+    // any other time is the host window taking the show's with it.
+    StoredBool tearingDown;
 };
 
 extern RenderWindowState renderWindow;
@@ -32,9 +43,10 @@ extern RenderWindowState renderWindow;
 // Opens the window (fullscreen at width x height x colorBits when asked and the
 // mode is offered, or windowed if the user agrees, width x height then being
 // its outer size, or its inside with sizesInside; with coversDesktop at the
-// screen's size instead, switching nothing), makes its GL context current and
-// initialises the scene. False after a failure that has already been shown to
-// the user and cleaned up after.
+// screen's size instead, switching nothing; inHost inside hostWindow at its
+// size, after one line on stderr and false when there is no such window),
+// makes its GL context current and initialises the scene. False after a
+// failure that has already been shown to the user and cleaned up after.
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
                         StoredBool fullscreen);
 
@@ -43,6 +55,11 @@ bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
 // monitorDevice, which stays empty for the primary; false when there is no
 // such monitor.
 bool FindMonitorDevice();
+
+// The window went away with its host: lets go of the GL context and forgets
+// every handle (there is nothing left to release them from), and posts the
+// quit message with 0. Called from WM_DESTROY.
+void LetGoOfLostWindow();
 
 // Restores the display mode and releases whatever of context, device context
 // and window exists; any mix of held and zero handles is fine.

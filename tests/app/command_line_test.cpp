@@ -297,6 +297,107 @@ TEST(CommandLine, TextsAndMistakesAnswerTheFirstOfThemInTheLine) {
     }
 }
 
+TEST(CommandLine, TheScreenSaverAndItsScenes) {
+    struct SaverCase {
+        std::vector<const char*> words;
+        bool cube;
+        int switchSeconds;
+        SaverRole saver;
+        unsigned long long hostWindow;
+    };
+    const std::vector<SaverCase> cases = {
+        {{"--cube"}, true, 0, SaverRole::kNone, 0},
+        {{"--switch-every", "1"}, false, 1, SaverRole::kNone, 0},
+        {{"--switch-every=3600", "--cube"}, true, 3600, SaverRole::kNone, 0},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+        {{"--root"}, false, 0, SaverRole::kInWindow, 0},
+        {{"--window-id", "0x60000c"}, false, 0, SaverRole::kInWindow, 0x60000c},
+        {{"--window-id=0X60000C"}, false, 0, SaverRole::kInWindow, 0x60000c},
+        {{"--window-id", "6291468"}, false, 0, SaverRole::kInWindow, 6291468},
+        {{"--window-id", "4294967295"}, false, 0, SaverRole::kInWindow, 0xFFFFFFFFull},
+        {{"--root", "--cube", "--switch-every", "30", "--fps", "20"},
+         true,
+         30,
+         SaverRole::kInWindow,
+         0},
+#endif
+    };
+    for (const SaverCase& c : cases) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        ASSERT_EQ(parsed.request, CommandLineRequest::kShow) << parsed.mistake;
+        EXPECT_EQ(parsed.options.cube, c.cube);
+        EXPECT_EQ(parsed.options.switchSeconds, c.switchSeconds);
+        EXPECT_EQ(parsed.options.saver, c.saver);
+        EXPECT_EQ(parsed.options.hostWindow, c.hostWindow);
+    }
+    const std::vector<AnswerCase> mistakes = {
+        {{"--switch-every", "0"},
+         nullptr,
+         "tembrolis: invalid seconds for --switch-every: '0' (a whole number from 1 to 3600)\n"},
+        {{"--switch-every", "3601"},
+         nullptr,
+         "tembrolis: invalid seconds for --switch-every: '3601' (a whole number from 1 to "
+         "3600)\n"},
+        {{"--switch-every=1.5"},
+         nullptr,
+         "tembrolis: invalid seconds for --switch-every: '1.5' (a whole number from 1 to 3600)\n"},
+        {{"--switch-every"},
+         nullptr,
+         "tembrolis: option '--switch-every' needs a number of seconds\n"},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+        {{"--window-id"}, nullptr, "tembrolis: option '--window-id' needs a window id\n"},
+        {{"--window-id", "0"},
+         nullptr,
+         "tembrolis: invalid window id for --window-id: '0' (a number in decimal, or in hex after "
+         "0x)\n"},
+        {{"--window-id", "0x"},
+         nullptr,
+         "tembrolis: invalid window id for --window-id: '0x' (a number in decimal, or in hex "
+         "after 0x)\n"},
+        {{"--window-id", "0x100000000"},
+         nullptr,
+         "tembrolis: invalid window id for --window-id: '0x100000000' (a number in decimal, or in "
+         "hex after 0x)\n"},
+        {{"--window-id", "12ab"},
+         nullptr,
+         "tembrolis: invalid window id for --window-id: '12ab' (a number in decimal, or in hex "
+         "after 0x)\n"},
+        {{"--window-id", "-5"},
+         nullptr,
+         "tembrolis: invalid window id for --window-id: '-5' (a number in decimal, or in hex "
+         "after 0x)\n"},
+        {{"--root", "--window-id", "5"},
+         nullptr,
+         "tembrolis: --root and --window-id cannot be used together\n"},
+        {{"--window-id", "5", "--root"},
+         nullptr,
+         "tembrolis: --root and --window-id cannot be used together\n"},
+        {{"--root", "--window"},
+         nullptr,
+         "tembrolis: --window cannot be used with --root or --window-id\n"},
+        {{"--desktop", "--window-id", "5"},
+         nullptr,
+         "tembrolis: --desktop cannot be used with --root or --window-id\n"},
+        {{"--root", "--geometry", "800x600"},
+         nullptr,
+         "tembrolis: --geometry cannot be used with --root or --window-id\n"},
+#else
+        // Windows savers take their own arguments (saver_arguments.h).
+        {{"--root"}, nullptr, "tembrolis: unknown option '--root'\n"},
+        {{"--window-id", "5"}, nullptr, "tembrolis: unknown option '--window-id'\n"},
+#endif
+        {{"--cubes"}, nullptr, "tembrolis: unknown option '--cubes'\n"},
+    };
+    for (const AnswerCase& c : mistakes) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        EXPECT_EQ(parsed.request, CommandLineRequest::kMistake);
+        EXPECT_EQ(parsed.mistake, std::string(c.mistake) + "Try 'tembrolis --help'.\n");
+        EXPECT_EQ(parsed.exitCode, 2);
+    }
+}
+
 TEST(CommandLine, AVeryLongWordIsCutShortButBothLinesStay) {
     const std::string word = "--" + std::string(1000, 'x');
     const CommandLine parsed = Parse({word.c_str()});
@@ -323,6 +424,12 @@ TEST(CommandLine, HelpListsEveryOptionItTakes) {
         {{"-V"}, "-V, --version"},
         {{"--monitor", "1"}, "--monitor N"},
         {{"--geometry", "800x600"}, "--geometry WxH"},
+        {{"--cube"}, "--cube"},
+        {{"--switch-every", "5"}, "--switch-every S"},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+        {{"--root"}, "--root"},
+        {{"--window-id", "5"}, "--window-id ID"},
+#endif
     };
     for (const auto& option : options) {
         EXPECT_NE(Parse(option.first).request, CommandLineRequest::kMistake) << option.second;

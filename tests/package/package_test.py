@@ -31,6 +31,7 @@ import argparse
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -47,6 +48,9 @@ COMMAND = "usr/games/tembrolis"
 PROGRAM = "usr/lib/games/tembrolis/tembrolis"
 # The sizes of the PNG icons that menus look for.
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+# The xscreensaver saver and its settings description.
+SAVER = "usr/libexec/xscreensaver/tembrolis"
+SAVER_CONFIG = "usr/share/xscreensaver/config/tembrolis.xml"
 # Every file of the package: the package holds these and nothing else.
 DEB_FILES = sorted([COMMAND, PROGRAM, "usr/share/applications/tembrolis.desktop",
                     "usr/share/icons/hicolor/scalable/apps/tembrolis.svg",
@@ -55,14 +59,26 @@ DEB_FILES = sorted([COMMAND, PROGRAM, "usr/share/applications/tembrolis.desktop"
                     "usr/share/metainfo/invalid.tembrolis.tembrolis.metainfo.xml"] +
                    [PICTURES_DIR + "/" + name for name in sd.PICTURES] +
                    ["usr/share/icons/hicolor/%dx%d/apps/tembrolis.png" % (size, size)
-                    for size in ICON_SIZES])
-EXECUTABLES = (COMMAND, PROGRAM)
+                    for size in ICON_SIZES] + [SAVER, SAVER_CONFIG])
+EXECUTABLES = (COMMAND, PROGRAM, SAVER)
 # The fields of the package's control file, no more and no fewer.
 DEB_FIELDS = ("Package", "Version", "Architecture", "Maintainer", "Installed-Size", "Depends",
               "Section", "Priority", "Description")
 MAINTAINER = "The tembrolis developers <maintainers@tembrolis.invalid>"
 # The top of the source tree, which the fresh clone is made of.
 TREE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+# The elements and attributes of the settings descriptions xscreensaver's
+# packaged savers carry (those its dialog reads), each with the attributes it
+# may have there.
+SAVER_CONFIG_FORM = {
+    "screensaver": {"name", "_label", "gl"},
+    "command": {"arg"},
+    "select": {"id"},
+    "option": {"id", "_label", "arg-set"},
+    "number": {"id", "type", "arg", "_label", "_low-label", "_high-label", "low", "high",
+               "default", "convert"},
+    "_description": set(),
+}
 # The libraries the show links or SDL loads: the package must depend on them.
 DEPENDS_ON = ("libsdl2-2.0-0", "libgl1", "libglu1-mesa")
 # The project's licence, which the copyright file, the zip and --version carry.
@@ -145,6 +161,49 @@ def case_deb_fields(context):
              for dependency in alternatives.split("|")]
     missing = [library for library in DEPENDS_ON if library not in named]
     check(not missing, "Depends: %s names none of %s" % (fields["Depends"], ", ".join(missing)))
+
+
+def case_deb_saver_config(context):
+    """The settings description is well-formed (xmllint), in the form of the
+    packaged savers' own files, and names the saver and its options."""
+    path = os.path.join(unpacked(context), SAVER_CONFIG)
+    result = run(["xmllint", "--noout", path])
+    check(result.returncode == 0 and not result.stderr,
+          "xmllint: %s" % result.stderr.strip())
+    root = ElementTree.parse(path).getroot()
+    check(root.tag == "screensaver" and root.get("name") == "tembrolis"
+          and root.get("gl") == "yes",
+          "the root element is <%s %s>" % (root.tag, root.attrib))
+    for element in root.iter():
+        check(element.tag in SAVER_CONFIG_FORM, "an element <%s> no saver's file has"
+              % element.tag)
+        extra = set(element.attrib) - SAVER_CONFIG_FORM[element.tag]
+        check(not extra, "<%s> has the attributes %s" % (element.tag, sorted(extra)))
+    command = root.find("command")
+    check(command is not None and command.get("arg") == "--root", "no <command arg=\"--root\">")
+    arguments = " ".join(option.get("arg-set", "") for option in root.iter("option"))
+    arguments += " " + " ".join(number.get("arg", "") for number in root.iter("number"))
+    for option in ("--cube", "--switch-every", "--fps"):
+        check(option in arguments, "the settings pass no %s" % option)
+
+
+def case_deb_saver_runs(context):
+    """The saver command draws into the root window beside the default
+    pictures, from any folder, and SIGTERM ends it with 0."""
+    root = unpacked(context)
+    xvfb = sd.start_xvfb(640, 480)
+    show = None
+    try:
+        show = sd.start_show(os.path.join(root, SAVER), context.workdir, xvfb.display,
+                             arguments=["--root"])
+        sd.wait_until("the banner on the root window", lambda: sd.region_stats(
+            sd.screenshot(xvfb.display), *BANNER_RECT)[0] > 25, interval=0.2)
+        show.send_signal(signal.SIGTERM)
+        code = sd.wait_exit(show)
+        check(code == 0, "the saver ended with %s after SIGTERM" % code)
+    finally:
+        sd.stop_process(show)
+        sd.stop_process(xvfb)
 
 
 def case_lintian(context):
@@ -492,13 +551,18 @@ def unzipped(context):
         with zipfile.ZipFile(context.zip) as archive:
             names = sorted(archive.namelist())
             expected = sorted(["%s/" % name] + ["%s/%s" % (name, file) for file in
-                                                ("tembrolis.exe", "README.txt",
+                                                ("tembrolis.exe", "tembrolis.scr", "README.txt",
                                                  "LICENSE.txt") + sd.PICTURES])
             check(names == expected or names == expected[1:],
                   "the zip holds %s, expected %s" % (names, expected))
             archive.extractall(target)
         context.zip_folder = os.path.join(target, name)
     return context.zip_folder
+
+
+def exe_bytes(folder):
+    with open(os.path.join(folder, "tembrolis.exe"), "rb") as exe:
+        return exe.read()
 
 
 def case_zip_contents(context):
@@ -515,6 +579,8 @@ def case_zip_contents(context):
           "tembrolis.exe is not a Windows program")
     machine = int.from_bytes(header[offset + 4:offset + 6], "little")
     check(machine == 0x14C, "tembrolis.exe is not a 32-bit x86 program (machine %#x)" % machine)
+    with open(os.path.join(folder, "tembrolis.scr"), "rb") as saver:
+        check(saver.read() == exe_bytes(folder), "tembrolis.scr is not the same program")
 
 
 def case_zip_licence(context):
@@ -856,7 +922,11 @@ CASES = [
      case_command_with_one_own_picture),
     ("deb: the command passes --version on; it names the licence",
      case_command_passes_arguments),
-    ("zip: the .exe (32-bit), the pictures and a CR LF README.txt", case_zip_contents),
+    ("deb: the xscreensaver settings are well-formed and in the savers' form",
+     case_deb_saver_config),
+    ("deb: the saver draws into the root window and SIGTERM gives 0", case_deb_saver_runs),
+    ("zip: the .exe (32-bit) and the .scr, the pictures and a CR LF README.txt",
+     case_zip_contents),
     ("zip: LICENSE.txt is the LICENSE, with CR LF", case_zip_licence),
     ("zip: the .exe prints its version and licence under Wine", case_zip_version_under_wine),
     ("zip: the .exe under Wine opens its window; Esc gives 0", case_zip_runs_under_wine),

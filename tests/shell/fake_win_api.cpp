@@ -39,6 +39,9 @@ std::string Name(const void* handle) {
     if (handle == TimerHandle()) {
         return "T";
     }
+    if (handle == DesktopHandle()) {
+        return "D";
+    }
     return Hex(reinterpret_cast<std::uintptr_t>(handle));
 }
 
@@ -101,6 +104,9 @@ HGLRC ContextHandle() {
 HANDLE TimerHandle() {
     return MakeHandle<HANDLE>(0x7000);
 }
+HWND DesktopHandle() {
+    return MakeHandle<HWND>(0x8000);
+}
 
 QueueEntry Posted(UINT message, WPARAM wParam, LPARAM lParam) {
     return {QueueEntry::kPosted, {message, wParam, lParam}};
@@ -141,6 +147,7 @@ void Reset() {
     state.swapInterval = TRUE;
     state.createTimer = TimerHandle();
     state.createFineTimer = TimerHandle();
+    state.desktopWindow = DesktopHandle();
     state.counterFrequency = 10000000; // as on most Windows machines
     state.counter = 1000000000;        // anywhere: only differences count
     state.steadyFrameTicks = 0;
@@ -266,6 +273,37 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return state.createWindow;
 }
 
+HWND WINAPI GetDesktopWindow() {
+    Log("GetDesktopWindow()");
+    return state.desktopWindow;
+}
+
+BOOL WINAPI IsWindow(HWND window) {
+    Log("IsWindow(" + fake::Name(window) + ")");
+    return window != nullptr &&
+                   (window == fake::WindowHandle() || state.otherWindows.count(window) != 0)
+               ? TRUE
+               : FALSE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
+    Log("GetClientRect(" + fake::Name(window) + ")");
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    if (window != nullptr && window == fake::WindowHandle()) {
+        *rect =
+            RECT{0, 0, state.outerWidth - state.frameWidth, state.outerHeight - state.frameHeight};
+        return TRUE;
+    }
+    const auto other = state.otherWindows.find(window);
+    if (other == state.otherWindows.end()) {
+        return FALSE;
+    }
+    *rect = other->second;
+    return TRUE;
+}
+
 HDC WINAPI GetDC(HWND window) {
     Log("GetDC(" + fake::Name(window) + ")");
     return state.getDC;
@@ -296,12 +334,6 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
 BOOL WINAPI wglDeleteContext(HGLRC renderContext) {
     Log("wglDeleteContext(" + fake::Name(renderContext) + ")");
     return state.deleteContext;
-}
-
-BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
-    Log("GetClientRect(" + fake::Name(window) + ")");
-    *rect = RECT{0, 0, state.outerWidth - state.frameWidth, state.outerHeight - state.frameHeight};
-    return TRUE;
 }
 
 BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -527,13 +559,15 @@ FAKE_IMPORT(EnumDisplaySettingsA, 12)
 FAKE_IMPORT(ShowCursor, 4)
 FAKE_IMPORT(CreateWindowExA, 48)
 FAKE_IMPORT(GetDC, 4)
+FAKE_IMPORT(GetDesktopWindow, 0)
+FAKE_IMPORT(IsWindow, 4)
+FAKE_IMPORT(GetClientRect, 8)
 FAKE_IMPORT(ChoosePixelFormat, 8)
 FAKE_IMPORT(SetPixelFormat, 12)
 FAKE_IMPORT(wglCreateContext, 4)
 FAKE_IMPORT(wglMakeCurrent, 8)
 FAKE_IMPORT(wglDeleteContext, 4)
 FAKE_IMPORT(ShowWindow, 8)
-FAKE_IMPORT(GetClientRect, 8)
 FAKE_IMPORT(SetWindowPos, 28)
 FAKE_IMPORT(SetForegroundWindow, 4)
 FAKE_IMPORT(SetFocus, 4)

@@ -21,6 +21,7 @@ HWND WindowHandle();
 HDC DeviceHandle();
 HGLRC ContextHandle();
 HANDLE TimerHandle(); // the log names it T
+HWND DesktopHandle(); // GetDesktopWindow's by default; the log names it D
 
 // One message as the window system delivers it.
 struct Message {
@@ -84,6 +85,10 @@ struct State {
     BOOL swapInterval;        // what wglSwapIntervalEXT returns
     HANDLE createTimer;       // CreateWaitableTimerExA without flags
     HANDLE createFineTimer;   // CreateWaitableTimerExA with the high-resolution flag
+    // Other programs' windows: IsWindow finds them (as it finds W), and
+    // GetClientRect gives W's size, theirs, or FALSE for any other.
+    HWND desktopWindow; // what GetDesktopWindow returns
+    std::map<HWND, RECT> otherWindows;
 
     // The performance counter: it stands still except where the script moves
     // it. Each SwapBuffers moves it by the next of frameTicks (the frame's

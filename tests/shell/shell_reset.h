@@ -8,6 +8,7 @@
 #include "main_loop.h"
 #include "render_window.h"
 #include "scene.h"
+#include "scene_switcher.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ inline void ResetShellState() {
     sceneControls = kStartingControls;
     framePacer = {};
     frameRateReport = {};
+    sceneSwitcher = {};
 }
 
 // Every test of the shell starts from the fresh state.

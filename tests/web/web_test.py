@@ -463,6 +463,17 @@ def case_geometry_from_the_query(browser, urls, native):
     browser.wait_end(0)
 
 
+def case_scenes_from_the_query(browser, urls, native):
+    """?cube starts with the cube, and ?switch-every=1 brings the fountain on
+    the clock, as on the desktop."""
+    browser.open(urls["site"] + "?window&cube&switch-every=1")
+    browser.wait_frames()
+    check(browser.box() is None, "?window asked the question")
+    check(browser.controls()[3] == 0, "?cube started with the fountain")
+    browser.wait("the fountain a second on", lambda: browser.controls()[3] != 0)
+    browser.wait("the cube again a second later", lambda: browser.controls()[3] == 0)
+
+
 def case_no_webgl(browser, urls, native):
     browser.open(urls["site"])
     notice = browser.wait("the no-WebGL notice", lambda: browser.js(
@@ -489,6 +500,8 @@ CASES = [
      case_options_from_the_query),
     ("?geometry=800x300: no question, an 800x300 canvas drawn all over", (),
      case_geometry_from_the_query),
+    ("?cube&switch-every=1: the cube first, then the scenes on the clock", (),
+     case_scenes_from_the_query),
     ("without WebGL the page says so", ("--disable-webgl",), case_no_webgl),
 ]
 

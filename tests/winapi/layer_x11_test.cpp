@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -306,6 +308,108 @@ TEST_F(LayerOnX, TheContextIsDoubleBufferedCompatibilityGl) {
 
     EXPECT_TRUE(wglMakeCurrent(dc, nullptr));
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+// Another program's window, as a screen saver is handed one: made on a
+// connection of the test's own.
+class ForeignWindow {
+  public:
+    ForeignWindow(unsigned width, unsigned height) : display(XOpenDisplay(nullptr)) {
+        if (display == nullptr) {
+            return;
+        }
+        id = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0,
+                                 BlackPixel(display, DefaultScreen(display)));
+        XMapWindow(display, id);
+        XSync(display, False);
+    }
+    ~ForeignWindow() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    HWND handle() const { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id)); }
+    Display* display;
+    Window id = 0;
+};
+
+bool HasSize(int width, int height) {
+    for (const Received& r : received) {
+        if (r.message == WM_SIZE && LOWORD(r.lParam) == width && HIWORD(r.lParam) == height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(LayerOnX, OtherProgramsWindowsAreFoundAndMeasuredAndOnlyWindowsCount) {
+    ForeignWindow host(300, 200);
+    ASSERT_NE(host.display, nullptr);
+    EXPECT_TRUE(IsWindow(host.handle()));
+    RECT client = {};
+    EXPECT_TRUE(GetClientRect(host.handle(), &client));
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(GetDesktopWindow()),
+              DefaultRootWindow(host.display));
+
+    const Pixmap pixmap = XCreatePixmap(host.display, host.id, 8, 8,
+                                        DefaultDepth(host.display, DefaultScreen(host.display)));
+    XSync(host.display, False);
+    const HWND notWindows[] = {reinterpret_cast<HWND>(static_cast<std::uintptr_t>(pixmap)),
+                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1ffffff0))};
+    for (HWND notWindow : notWindows) {
+        EXPECT_FALSE(IsWindow(notWindow));
+        EXPECT_FALSE(GetClientRect(notWindow, &client));
+        EXPECT_EQ(CreateWindowExA(0, "OpenGl", "Tembrolis Ombrel2001", WS_CHILD | WS_VISIBLE, 0, 0,
+                                  300, 200, notWindow, nullptr, GetModuleHandleA(nullptr), nullptr),
+                  nullptr);
+    }
+    XFreePixmap(host.display, pixmap);
+}
+
+TEST_F(LayerOnX, AChildOfAnotherProgramsWindowDrawsInItFollowsItsSizeAndEndsWithIt) {
+    ForeignWindow host(300, 200);
+    ASSERT_NE(host.display, nullptr);
+    window = CreateWindowExA(0, "OpenGl", "Tembrolis Ombrel2001",
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 300,
+                             200, host.handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(MessagesOf({WM_CREATE, WM_SIZE}), (std::vector<UINT>{WM_CREATE, WM_SIZE}));
+    EXPECT_TRUE(HasSize(300, 200));
+    dc = GetDC(window);
+    const PIXELFORMATDESCRIPTOR descriptor = ProgramDescriptor();
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+    context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    ShowWindow(window, SW_SHOW);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(SwapBuffers(dc));
+    // What was drawn is in the window itself.
+    XImage* image = XGetImage(host.display, host.id, 150, 100, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0x00FF00u);
+    XDestroyImage(image);
+
+    XResizeWindow(host.display, host.id, 400, 250);
+    XSync(host.display, False);
+    EXPECT_TRUE(PumpUntil([] { return HasSize(400, 250); }));
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(host.display, host.id, &attributes), 0);
+    EXPECT_EQ(attributes.map_state, IsViewable) << "the layer hid another program's window";
+
+    // Destroyed while a frame is on its way: the errors that frame meets end
+    // nothing, and WM_DESTROY comes.
+    XDestroyWindow(host.display, host.id);
+    XSync(host.display, False);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(dc);
+    EXPECT_TRUE(PumpUntil([] { return HasMessage(WM_DESTROY, 0); }));
+    EXPECT_EQ(GetDC(window), nullptr) << "the window is gone with its host";
+    EXPECT_FALSE(IsWindow(window));
+    window = nullptr;
+    dc = nullptr;
 }
 
 TEST_F(LayerOnX, PixelFormatsThatCannotBeMetAreRefusedAndOthersAreMade) {

@@ -17,6 +17,12 @@ so "exit 0" alone would prove nothing.
                       switches to 640 x 480 for the show: the desktop's mode
                       comes back after Esc, a close request and a missing
                       picture.
+  screen saver:       on 1024 x 768, the program as tembrolis.scr: /s covers
+                      the screen at its mode and a 20 px mouse move or a key
+                      ends it with 0; /p HWND draws inside a window of
+                      another program (preview_host.exe) and ends with it;
+                      /c, /C:0 and no argument show the box that says it has
+                      no settings.
   two heads:          the same with two 1024 x 768 heads: --monitor 1 switches
                       the second head alone and covers it; both heads run
                       1024 x 768 again after Esc.
@@ -32,6 +38,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -255,6 +262,140 @@ def case_question_no_closes(screen, exe, folder, log):
         program.stop()
 
 
+# ------------------------------------------------------------------ screen saver
+#
+# The program under a screen saver's name (tembrolis.scr) takes a saver's
+# arguments: /s covers the screen at its mode until the first input, /c and
+# no argument show the box that says it has no settings.
+
+SETTINGS_TEXT = "This screen saver has no settings."
+
+
+def saver_copy(exe, log):
+    """A copy of the program as tembrolis.scr beside the default pictures, and
+    the folder Windows starts it in: another one, without pictures (a saver
+    loads them from beside itself)."""
+    copy, folder = folder_with_pictures(exe, log, {name: os.path.join(os.path.dirname(exe), name)
+                                                   for name in sd.PICTURES})
+    saver = os.path.join(folder, "tembrolis.scr")
+    os.rename(copy, saver)
+    return saver, tempfile.mkdtemp(prefix="elsewhere-", dir=os.path.dirname(log))
+
+
+def saver_ends_on(end):
+    """/s, started in a folder without pictures: a borderless window over the
+    whole screen, the mode unchanged and the show drawing its own pictures; `end` (screen, window) ends it with 0 and no box."""
+    def case(screen, exe, folder, log):
+        saver, start_folder = saver_copy(exe, log)
+        size = screen.size()
+        program = Program(screen, saver, start_folder, log, arguments=["/s"])
+        try:
+            window = screen.window(TITLE, program)
+            check(screen.geometry(window) == (0, 0) + size,
+                  "the saver's window is at %s, not over the %dx%d screen"
+                  % (screen.geometry(window), size[0], size[1]))
+            wait_for_frames(screen, program, 0, 0, size[0], size[1])
+            check(screen.size() == size, "the mode changed to %dx%d" % screen.size())
+            end(screen, window)
+            code = program.exit_code()
+            check(code == 0, "the saver ended with %d" % code)
+            no_boxes(screen, program)
+        finally:
+            program.stop()
+    return case
+
+
+def move_mouse(screen, window):
+    """One move of 20 pixels: the window appearing under the pointer gave the
+    saver its place to start from."""
+    screen.run("xdotool", "mousemove_relative", "20", "0")
+
+
+def press_key(screen, window):
+    """A key alone, the pointer left where it is."""
+    screen.run("xdotool", "key", "a")
+
+
+PREVIEW_SIZE = (320, 240)  # preview_host.exe's client area
+
+
+class PreviewHost:
+    """The settings' preview window (preview_host.exe, built beside the
+    program): its handle, and its end when asked."""
+
+    def __init__(self, screen, exe):
+        self.process = subprocess.Popen(
+            ["timeout", "-s", "KILL", str(RUN_LIMIT_S), WINE_RUN,
+             os.path.join(os.path.dirname(exe), "preview_host.exe")],
+            env=screen.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.handle = self.process.stdout.readline().strip()
+        check(self.handle.isdigit(), "the preview window did not come: %r" % self.handle)
+        self.running = lambda: self.process.poll() is None
+
+    def child(self):
+        """The class and client size of its first child window, or "none"."""
+        self.process.stdin.write("child\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def destroy(self):
+        self.process.stdin.write("\n")
+        self.process.stdin.flush()
+        said = self.process.stdout.readline().strip()
+        check(said == "destroyed", "the preview window said %r" % said)
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+
+
+def case_saver_preview(screen, exe, folder, log):
+    """/p HWND: the show's window is a child of that window (another
+    program's) at its client size, with no window of its own on the screen,
+    and it ends with 0 when that window is destroyed. (Wine 8 draws GL into a
+    child of another process's window offscreen, so the picture itself is not
+    on the screen to check here.)"""
+    saver, start_folder = saver_copy(exe, log)
+    host = PreviewHost(screen, exe)
+    program = None
+    try:
+        program = Program(screen, saver, start_folder, log, arguments=["/p", host.handle])
+
+        def child():
+            check(program.running(), "the preview ended while its window was there")
+            found = host.child()
+            return found if found != "none" else None
+        found = sd.wait_until("the show's window in the preview window", child, interval=0.1)
+        check(found == "OpenGl %dx%d" % PREVIEW_SIZE,
+              "the preview window's child is %r, not the show's at %dx%d"
+              % ((found,) + PREVIEW_SIZE))
+        check(not screen.find_windows(TITLE), "the preview opened a window of its own")
+        check(screen.size() == (1024, 768), "the mode changed to %dx%d" % screen.size())
+        host.destroy()
+        code = program.exit_code()
+        check(code == 0, "the preview ended with %d when its window went" % code)
+        no_boxes(screen, program)
+    finally:
+        if program is not None:
+            program.stop()
+        host.stop()
+
+
+def case_saver_settings(screen, exe, folder, log):
+    saver, start_folder = saver_copy(exe, log)
+    for arguments in (["/c"], [], ["/C:0"]):
+        program = Program(screen, saver, start_folder, log + ".%d" % len(arguments),
+                          arguments=arguments)
+        try:
+            sd.wait_until("the settings box for %s" % arguments,
+                          lambda: SETTINGS_TEXT in program.box_texts(), interval=0.1)
+            check(not screen.find_windows(TITLE), "%s opened the show's window" % arguments)
+        finally:
+            program.stop()
+
+
 SCREENS = [
     ((640, 480, 24), [
         ("starts fullscreen and draws the banner; Esc ends with 0", fullscreen_draws),
@@ -275,6 +416,13 @@ SCREENS = [
          desktop_back_after(lambda screen, window, program: screen.close_request(window))),
         ("real desktop: back after a missing picture",
          missing_picture_case(lambda screen, program: wait_for_desktop_mode(screen))),
+    ]),
+    ((1024, 768, 24), [
+        ("tembrolis.scr /s covers the screen; a 20 px mouse move ends with 0",
+         saver_ends_on(move_mouse)),
+        ("tembrolis.scr /s: a key ends with 0", saver_ends_on(press_key)),
+        ("tembrolis.scr /p HWND: a child of that window, ending with it", case_saver_preview),
+        ("tembrolis.scr /c, /C:0 and no argument show the settings box", case_saver_settings),
     ]),
     ((2048, 768, "two-heads"), [
         ("two heads: --monitor 1 switches the second head alone, back after Esc",

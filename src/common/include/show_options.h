@@ -3,6 +3,13 @@
 // question), frames as fast as they come, nothing printed.
 #pragma once
 
+// How the show runs as a screen saver, if it does.
+enum class SaverRole {
+    kNone,       // it is no screen saver
+    kInWindow,   // it draws into a window it did not make (hostWindow)
+    kFullscreen, // it covers the screen and ends on the first key or mouse input
+};
+
 struct ShowOptions {
     // --window: run in a window at once, as after answering Yes to the question.
     bool window;
@@ -21,4 +28,17 @@ struct ShowOptions {
     // both 0 without, for the window of the show's own 640 x 480 outer size.
     int width;
     int height;
+    // --cube: the show starts with the cube, as after one Space press.
+    bool cube;
+    // --switch-every S: every S seconds the scene switches, as on a Space
+    // press; 0 never.
+    int switchSeconds;
+    // --root, --window-id ID (and a Windows screen saver's /s and /p HWND):
+    // the show as a screen saver. It switches no display mode, asks nothing,
+    // lets the screen saver run and, unless --fps says otherwise, paces its
+    // frames to the display.
+    SaverRole saver;
+    // kInWindow: the window to draw into as the window system numbers it (an
+    // X window id, a window handle); 0 for the desktop's own window.
+    unsigned long long hostWindow;
 };

@@ -87,16 +87,17 @@ struct POINT {
     LONG y;
 };
 
-struct POINTL {
-    LONG x;
-    LONG y;
-};
-
+// A window's client area: left and top are 0, right and bottom its size.
 struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
+};
+
+struct POINTL {
+    LONG x;
+    LONG y;
 };
 
 struct MSG {
@@ -201,6 +202,10 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCOMMAND 0x0112
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_RBUTTONDOWN 0x0204
+#define WM_MBUTTONDOWN 0x0207
 
 // WM_ACTIVATE low word, WM_SIZE size types.
 #define WA_INACTIVE 0
@@ -278,6 +283,8 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
 #define CS_OWNDC 0x0020
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
 #define WS_CLIPSIBLINGS 0x04000000L
 #define WS_CLIPCHILDREN 0x02000000L
 #define WS_CAPTION 0x00C00000L
@@ -289,6 +296,7 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format descriptor 
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_APPWINDOW 0x00040000L
+#define WS_EX_TOPMOST 0x00000008L
 
 // Display modes.
 #define CDS_FULLSCREEN 0x00000004
@@ -362,14 +370,21 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      void* parameter);
 HDC GetDC(HWND window);
+// The window that covers the whole desktop (on X the root window).
+HWND GetDesktopWindow();
+// Whether the handle names a window that exists: one of the program's own, or
+// one of another program's (a child of one of those is made with WS_CHILD
+// and it as the parent).
+BOOL IsWindow(HWND window);
+// The window's inside, one of the program's own or another program's: (0, 0)
+// to its width and height; FALSE when there is no such window.
+BOOL GetClientRect(HWND window, RECT* rect);
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor);
 BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* descriptor);
 HGLRC wglCreateContext(HDC deviceContext);
 BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext);
 BOOL wglDeleteContext(HGLRC renderContext);
 BOOL ShowWindow(HWND window, int showCommand);
-// The window's inside: (0, 0) to its width and height.
-BOOL GetClientRect(HWND window, RECT* rect);
 // Moves the window to (x, y) (unless SWP_NOMOVE) and gives it the outer size
 // cx x cy, frame and caption included (unless SWP_NOSIZE); insertAfter must be
 // null with SWP_NOZORDER, as nothing here changes the stacking order.

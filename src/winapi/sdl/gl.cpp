@@ -125,7 +125,9 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* 
         // A window's pixel format is set once for its life.
         return SameAttributes(wanted, dc->window->created) ? TRUE : FALSE;
     }
-    if (!SameAttributes(wanted, dc->window->created) && !RemakeWindow(dc->window, wanted)) {
+    // Another program's window keeps the visual it was made with.
+    if (!SameAttributes(wanted, dc->window->created) && dc->window->foreignWindow == 0 &&
+        !RemakeWindow(dc->window, wanted)) {
         return FALSE;
     }
     dc->pixelFormat = format;

@@ -51,6 +51,10 @@ struct HWND__ {
     // next PeekMessageA reports it again, after whatever the program set up
     // for the asked size once the window was shown.
     bool sizeReportDue;
+    // Another program's window that this one is (a child made in it), or 0.
+    unsigned long foreignWindow;
+    // That window has gone: WM_DESTROY is due at the next PeekMessageA.
+    bool hostGone;
     HDC__ dc;
 };
 
@@ -119,7 +123,7 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
 //   window.cpp -> gl.cpp -> display.cpp -> session.cpp -> messages.cpp
-//   -> window_table.cpp, with cursor.cpp, display_lost.cpp, display_open.cpp,
+//   -> foreign_window.cpp -> window_table.cpp, with cursor.cpp, display_lost.cpp, display_open.cpp,
 //   box_wait.cpp, keys.cpp, fullscreen_answer.cpp and the guardian beneath
 //   whoever uses them; screen_metrics.cpp calls session.cpp, and clock.cpp
 //   calls messages.cpp.
@@ -138,6 +142,16 @@ void LayerReportActivation(HWND__* window, bool active, bool minimised);
 void LayerReportClientSize(HWND__* window);
 // Sends WM_SIZE again to each window whose real size is due (sizeReportDue).
 void LayerReportDueSizes();
+
+// foreign_window.cpp: the root window of the display, 0 without one.
+unsigned long LayerRootWindow();
+// The size of another program's window; false when there is no such window.
+bool LayerReadForeignWindow(HWND window, int* width, int* height);
+// An SDL window with GL over another program's window, watched for its size
+// and its end; null when there is no such window.
+SDL_Window* LayerWrapForeignWindow(HWND window);
+// Takes a raw X event: a foreign window's end marks its record hostGone.
+void LayerNoteForeignEvent(const SDL_SysWMmsg* message);
 
 // cursor.cpp: applies the ShowCursor counter to SDL.
 void LayerApplyCursor();
@@ -158,6 +172,8 @@ void LayerEndBoxWait();
 void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
+// Forgets a window: its messages, the focus, its SDL window.
+void LayerForgetWindow(HWND__* window);
 // Whether PeekMessageA has a message to hand out, once SDL has taken in what
 // the display has sent so far.
 bool LayerMessageWaiting();

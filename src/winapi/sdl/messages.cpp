@@ -147,8 +147,25 @@ int TakeEvent(void*, SDL_Event* event) {
         return 0;
     case SDL_MOUSEMOTION:
         return 0;
+    case SDL_SYSWMEVENT:
+        LayerNoteForeignEvent(event->syswm.msg);
+        return 0;
     default:
         return 1;
+    }
+}
+
+// A window that was another program's, gone with it: its procedure hears
+// WM_DESTROY, as a child does when its parent goes, and the record goes too.
+void EndLostWindows() {
+    for (HWND__& window : layer.windows) {
+        if (window.live && window.hostGone && !window.destroying) {
+            window.destroying = true;
+            LayerSend(&window, WM_DESTROY, 0, 0);
+            if (window.live) {
+                LayerForgetWindow(&window);
+            }
+        }
     }
 }
 
@@ -162,6 +179,16 @@ void LayerPurgeMessages(HWND__* window) {
     QueuePurge(layer.queue, window);
 }
 
+void LayerForgetWindow(HWND__* window) {
+    LayerPurgeMessages(window);
+    if (layer.focusWindow == window) {
+        layer.focusWindow = nullptr;
+    }
+    SDL_DestroyWindow(window->sdlWindow);
+    window->live = false;
+    window->sdlWindow = nullptr;
+}
+
 BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     if (message == nullptr) {
         return FALSE;
@@ -173,6 +200,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
             HandleEvent(event);
         }
     }
+    EndLostWindows();
     GuardianKeepWatch();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     return QueueTake(layer.queue, message, remove, SDL_GetTicks()) ? TRUE : FALSE;

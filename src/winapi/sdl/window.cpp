@@ -4,6 +4,7 @@
 #include "fullscreen_answer.h"
 #include "layer.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -37,16 +38,6 @@ void ToUtf8(LPCSTR text, char* out, std::size_t outSize) {
         }
     }
     out[used] = 0;
-}
-
-void ForgetWindow(HWND__* window) {
-    LayerPurgeMessages(window);
-    if (layer.focusWindow == window) {
-        layer.focusWindow = nullptr;
-    }
-    SDL_DestroyWindow(window->sdlWindow);
-    window->live = false;
-    window->sdlWindow = nullptr;
 }
 
 // Windowed styles give the outer size: once the frame is known, shrink the
@@ -212,6 +203,10 @@ void AskAboutScreenSaver(HWND__* window) {
 // Shows the window on the screen: fullscreen in the remembered mode (answering
 // SDL's request where no window manager does), or windowed at its outer size.
 void PutOnScreen(HWND__* window) {
+    if (window->foreignWindow != 0) {
+        window->shown = true; // another program's: it maps it
+        return;
+    }
     FullscreenAnswer answer = {};
     const bool answering =
         window->fullscreenMode && LayerBeginFullscreenAnswer(window->sdlWindow, &answer);
@@ -242,6 +237,24 @@ void ReportShown(HWND__* window) {
     if (window->live) {
         AskAboutScreenSaver(window);
     }
+}
+
+// A child of another program's window: that window itself, at its size.
+HWND CreateInForeignWindow(HWND__* window, const WindowClass& windowClass, DWORD style,
+                           HWND parent) {
+    MadeWindow made = {};
+    made.sdlWindow = LayerWrapForeignWindow(parent);
+    if (made.sdlWindow == nullptr) {
+        return nullptr;
+    }
+    made.glCapable = true;
+    made.attributes = LayerDefaultGlAttributes();
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(made.sdlWindow, &width, &height);
+    StartWindowRecord(window, windowClass, style, AtLeastOnePixel(width, height), made);
+    window->foreignWindow = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent));
+    return SendCreationMessages(window) ? window : nullptr;
 }
 
 } // namespace
@@ -296,7 +309,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 }
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND, HMENU, HINSTANCE, void*) {
+                     int width, int height, HWND parent, HMENU, HINSTANCE, void*) {
     const WindowClass* windowClass = className ? FindClass(className) : nullptr;
     if (windowClass == nullptr || !LayerStartVideo()) {
         return nullptr;
@@ -304,6 +317,9 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     HWND__* window = LayerFreeRecord(layer.windows);
     if (window == nullptr) {
         return nullptr;
+    }
+    if ((style & WS_CHILD) != 0 && parent != nullptr && LayerLiveWindow(parent) == nullptr) {
+        return CreateInForeignWindow(window, *windowClass, style, parent);
     }
     const WindowSize size = AtLeastOnePixel(width, height);
     // The program's (0, 0) is the primary display's corner.
@@ -344,7 +360,8 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     }
     const bool wasShown = window->shown;
     if (showCommand == 0) { // SW_HIDE
-        if (wasShown) {
+        // Another program's window stays as that program has it.
+        if (wasShown && window->foreignWindow == 0) {
             LayerSend(window, WM_SHOWWINDOW, FALSE, 0);
             SDL_HideWindow(window->sdlWindow);
             window->shown = false;
@@ -361,18 +378,6 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     PutOnScreen(window);
     ReportShown(window);
     return FALSE;
-}
-
-BOOL GetClientRect(HWND windowHandle, RECT* rect) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr || rect == nullptr) {
-        return FALSE;
-    }
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window->sdlWindow, &width, &height);
-    *rect = RECT{0, 0, width, height};
-    return TRUE;
 }
 
 BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -400,7 +405,7 @@ BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int x, int y, int cx, int
 
 BOOL SetForegroundWindow(HWND windowHandle) {
     HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr) {
+    if (window == nullptr || window->foreignWindow != 0) {
         return FALSE;
     }
     SDL_RaiseWindow(window->sdlWindow);
@@ -410,7 +415,7 @@ BOOL SetForegroundWindow(HWND windowHandle) {
 HWND SetFocus(HWND windowHandle) {
     HWND__* window = LayerLiveWindow(windowHandle);
     HWND__* previous = layer.focusWindow;
-    if (window == nullptr || window == previous) {
+    if (window == nullptr || window == previous || window->foreignWindow != 0) {
         return previous;
     }
     SDL_SetWindowInputFocus(window->sdlWindow);
@@ -430,7 +435,45 @@ BOOL DestroyWindow(HWND windowHandle) {
     window->destroying = true;
     LayerSend(window, WM_DESTROY, 0, 0);
     if (window->live) {
-        ForgetWindow(window);
+        LayerForgetWindow(window);
     }
+    return TRUE;
+}
+
+HWND GetDesktopWindow() {
+    if (!LayerStartVideo()) {
+        return nullptr;
+    }
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(LayerRootWindow()));
+}
+
+BOOL IsWindow(HWND windowHandle) {
+    if (LayerLiveWindow(windowHandle) != nullptr) {
+        return TRUE;
+    }
+    int width = 0;
+    int height = 0;
+    return windowHandle != nullptr && LayerStartVideo() &&
+                   LayerReadForeignWindow(windowHandle, &width, &height)
+               ? TRUE
+               : FALSE;
+}
+
+BOOL GetClientRect(HWND windowHandle, RECT* rect) {
+    int width = 0;
+    int height = 0;
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    if (HWND__* window = LayerLiveWindow(windowHandle)) {
+        SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    } else if (windowHandle == nullptr || !LayerStartVideo() ||
+               !LayerReadForeignWindow(windowHandle, &width, &height)) {
+        return FALSE;
+    }
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = width;
+    rect->bottom = height;
     return TRUE;
 }

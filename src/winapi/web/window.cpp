@@ -142,18 +142,6 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     return FALSE;
 }
 
-BOOL GetClientRect(HWND windowHandle, RECT* rect) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr || rect == nullptr) {
-        return FALSE;
-    }
-    int width = 0;
-    int height = 0;
-    emscripten_get_canvas_element_size(kLayerCanvas, &width, &height);
-    *rect = RECT{0, 0, width, height};
-    return TRUE;
-}
-
 // The canvas has no frame and no place of its own: a size is its drawing size
 // (outside fullscreen), a place is ignored.
 BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int, int, int cx, int cy, UINT flags) {
@@ -237,4 +225,26 @@ LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lP
     default:
         return 0;
     }
+}
+
+// The page has one window and knows no other program's: the desktop's window
+// is none, and only the canvas is a window.
+HWND GetDesktopWindow() {
+    return nullptr;
+}
+
+BOOL IsWindow(HWND windowHandle) {
+    return LayerLiveWindow(windowHandle) != nullptr ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND windowHandle, RECT* rect) {
+    HWND__* window = LayerLiveWindow(windowHandle);
+    if (window == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = window->reportedWidth > 0 ? window->reportedWidth : window->width;
+    rect->bottom = window->reportedHeight > 0 ? window->reportedHeight : window->height;
+    return TRUE;
 }
