@@ -1,0 +1,20 @@
+# cmake -DSITE=dir -DFILES="a;b" -DTEMPLATE=service_worker.js.in -DLIST=out.txt -P site_files.cmake
+# Writes the service worker from its template with the site's files and a
+# digest of their contents (its version), and the list of the files.
+set(digests "")
+set(quoted "")
+foreach(file ${FILES})
+    file(SHA256 ${SITE}/${file} digest)
+    string(APPEND digests "${digest} ${file}\n")
+    if(quoted STREQUAL "")
+        set(quoted "'${file}'")
+    else()
+        string(APPEND quoted ",\n    '${file}'")
+    endif()
+endforeach()
+string(SHA256 SITE_VERSION "${digests}")
+string(SUBSTRING ${SITE_VERSION} 0 16 SITE_VERSION)
+set(SITE_FILES "${quoted}")
+configure_file(${TEMPLATE} ${SITE}/service_worker.js @ONLY)
+string(REPLACE ";" "\n" lines "${FILES};service_worker.js")
+file(WRITE ${LIST} "${lines}\n")
