@@ -1,11 +1,17 @@
-# cmake -DSITE=dir -DFILES="a;b" -DTEMPLATE=service_worker.js.in -DLIST=out.txt -P site_files.cmake
-# Writes the service worker from its template with the site's files and a
-# digest of their contents (its version), and the list of the files.
+# cmake -DSITE=dir -DFILES="a;b" -DNOT_KEPT="c" -DTEMPLATE=service_worker.js.in
+#       -DLIST=out.txt -P site_files.cmake
+# Writes the service worker from its template with the site's files it keeps
+# (FILES but NOT_KEPT) and a digest of every file's contents (its version),
+# and the list of all the files.
+cmake_minimum_required(VERSION 3.16)
 set(digests "")
 set(quoted "")
 foreach(file ${FILES})
     file(SHA256 ${SITE}/${file} digest)
     string(APPEND digests "${digest} ${file}\n")
+    if(file IN_LIST NOT_KEPT)
+        continue()
+    endif()
     if(quoted STREQUAL "")
         set(quoted "'${file}'")
     else()

@@ -75,7 +75,7 @@ EM_JS(void, ObserveCanvasSize, (bool* due, int observe), {
         Module.canvasSizeObserver.disconnect();
         Module.canvasSizeObserver = null;
     }
-    if (!observe || typeof ResizeObserver == = "undefined") {
+    if (!observe || typeof ResizeObserver == "undefined") {
         return;
     }
     Module.canvasSizeObserver = new ResizeObserver(function() { HEAP8[due] = 1; });
