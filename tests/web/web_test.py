@@ -743,6 +743,32 @@ def case_touch_controls(browser, urls, native):
     browser.wait_end(0)
 
 
+def case_mouse_controls(browser, urls, native):
+    """On a desktop the controls come with "Touch controls"; the mouse holds
+    them as a finger does, and the keys stay the canvas's."""
+    browser.start_in_page(urls["site"])
+    check(not browser.js("return document.body.classList.contains('pads')"),
+          "the touch controls shown on a desktop without touch")
+    browser.driver.find_element(By.ID, "pad-toggle").click()
+    browser.wait("the controls shown", lambda: browser.js(
+        "return document.querySelector('.pad .up').getBoundingClientRect().width >= 44"))
+    browser.wait("the buffer at the canvas's new size", browser.canvas_fits_display)
+    before = browser.controls()
+    ActionChains(browser.driver).click_and_hold(
+        browser.driver.find_element(By.CSS_SELECTOR, ".pad .up")).perform()
+    browser.wait_frames(10)
+    check(browser.js("return document.activeElement.id") == "canvas",
+          "holding a control took the keys from the canvas")
+    ActionChains(browser.driver).release().perform()
+    browser.wait_frames(3)
+    steps = round((before[1] - browser.controls()[1]) / 0.01)
+    check(steps >= 10, "the spin stepped %d times while the mouse held the arrow" % steps)
+    ActionChains(browser.driver).send_keys(Keys.SPACE).perform()
+    browser.wait("Space from the keyboard", lambda: browser.controls()[3] == 0)
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+
+
 # ---------------------------------------------------------------- the app
 
 def wait_offline_copy(browser):
@@ -806,6 +832,8 @@ CASES = [("screen: %s %d x %d at %d: the start, the question, the show, the end"
     screen[0], screen[1], screen[2], screen[3]), (), screen_case(screen)) for screen in SCREENS] + [
     ("touch: Space cube, +/- once per press, arrows N passes N steps, two, drag, End", (),
      case_touch_controls),
+    ("mouse: Touch controls on a desktop, an arrow held steps, the keys stay", (),
+     case_mouse_controls),
     ("Start, fullscreen granted: the 640x480 mode fills the screen, no question, Esc", (),
      case_fullscreen_granted),
     ("Start, fullscreen refused (an iframe): the question; Yes runs in the page", (),

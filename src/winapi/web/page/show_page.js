@@ -432,6 +432,9 @@
     padToggle.onclick = function() {
         padsChosen = !document.body.classList.contains('pads');
         showPads(padsChosen);
+        if (windowWasShown) {
+            canvas.focus({preventScroll: true}); // the keys stay the show's
+        }
     };
 
     var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
