@@ -439,6 +439,10 @@ def case_missing_picture(browser, urls, native):
     expected = native_picture_line(native, "/nonexistent/zil3.bmp")
     check(browser.lines().strip() == expected,
           "line %r, the desktop says %r" % (browser.lines(), expected))
+    # The end's box, which is in sight, says why too.
+    why = browser.js("var w = document.getElementById('ending-why');"
+                     "return w.hidden ? '' : w.textContent")
+    check(why == expected, "the end says %r, not the line" % why)
 
 
 # One row of the picture tests' table of hostile files: a sound 2 x 2 24-bit

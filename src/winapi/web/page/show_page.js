@@ -83,8 +83,11 @@
 
     // The program's error stream is shown on the page ("tembrolis: zil3.bmp:
     // ..."): its lines tell why the show ended.
+    var lastErrorLine = '';
+
     function standardErrorLine(text) {
         console.error(text);
+        lastErrorLine = text;
         showLine(text);
         noteKeptPicture(text);
     }
@@ -166,6 +169,10 @@
             showLine(output.join('\n'));
         }
         document.getElementById('ended').textContent = text;
+        // Why, where it is seen: the lines below may be off the screen.
+        var why = document.getElementById('ending-why');
+        why.textContent = lastErrorLine;
+        why.hidden = lastErrorLine === '';
         document.getElementById('ending').hidden = false;
         document.getElementById('again').focus();
     }
