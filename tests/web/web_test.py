@@ -11,7 +11,8 @@ page:
   drawing buffer at the displayed size times the pixel ratio; the touch
   controls through touch events: Space the cube, + and - the particles, an
   arrow held for N passes N spin steps, two held at once, End the end, a drag
-  over the canvas no scrolling; Start with fullscreen granted: the 640 x 480
+  over the canvas no scrolling; on a desktop the same controls held with the
+  mouse, the keys staying the canvas's; Start with fullscreen granted: the 640 x 480
   mode scaled to fill the screen, no question, Esc ends; Start in an iframe
   that may not go fullscreen: the question "Vunt GL", Yes runs the show in the
   page, No shows "Program Will Now Close." and ends with exit code 1, as on
@@ -675,8 +676,7 @@ def hold_for_passes(browser, selectors, passes):
     show's loop (the show stopped at each end of the hold, in its swap);
     returns the controls before and after."""
     hold = "showTest.holdAtFrame = arguments[0]; if (showTest.release) showTest.release();"
-    frame = browser.frames() + 2
-    browser.js("showTest.holdAtFrame = arguments[0];", frame)
+    frame = browser.js("return showTest.holdAtFrame = showTest.framesShown + 2;")
     browser.wait("the show held", lambda: browser.js("return showTest.held"))
     before = browser.controls()
     browser.touch("touchStart", [browser.centre_of(selector) for selector in selectors])
