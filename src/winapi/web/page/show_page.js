@@ -43,6 +43,7 @@
         showTest.framesShown += 1;
         if (showTest.firstFrameAt === null) {
             showTest.firstFrameAt = performance.now();
+            setTimeout(keepOfflineCopy, 0);
         }
         if (showTest.holdAtFrame === 0 || showTest.framesShown !== showTest.holdAtFrame) {
             return null;
@@ -481,8 +482,17 @@
 
     // ------------------------------------------------------------ offline
     // The service worker keeps the site for offline visits; a new version it
-    // has fetched waits for the next visit, as the page says.
-    if ('serviceWorker' in navigator && window.isSecureContext) {
+    // has fetched waits for the next visit, as the page says. It fetches the
+    // whole site, so it comes once the show draws (or the start screen has
+    // waited a while), not while the show itself is being fetched.
+    var kOfflineCopyDelayMs = 3000;
+    var offlineCopyAsked = false;
+
+    function keepOfflineCopy() {
+        if (offlineCopyAsked || !('serviceWorker' in navigator) || !window.isSecureContext) {
+            return;
+        }
+        offlineCopyAsked = true;
         navigator.serviceWorker.register('service_worker.js').then(function(registration) {
             function noteWaiting() {
                 if (registration.waiting && navigator.serviceWorker.controller) {
@@ -499,6 +509,7 @@
             });
         }).catch(function(error) { console.warn('tembrolis: no offline copy: ' + error); });
     }
+    setTimeout(keepOfflineCopy, kOfflineCopyDelayMs);
 
     // ------------------------------------------------------------ the screen
     // Start's fullscreen request: the display mode's answer (null: none asked).
