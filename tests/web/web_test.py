@@ -790,7 +790,7 @@ def case_offline(browser, urls, native):
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
-    check(not browser.js("return fetch('index.html?probe', {cache: 'no-store'})"
+    check(not browser.js("return fetch('no-such-file', {cache: 'no-store'})"
                          ".then(function() { return true; }, function() { return false; })"),
           "the network is still there")
     browser.start_in_page(urls["site"])
