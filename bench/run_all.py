@@ -367,7 +367,7 @@ GOALS = {
     "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
     "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
     "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
-    "web weight": ("<=", 250),  # KB of .js + .wasm, gzip-compressed
+    "web weight": ("<=", 250),  # KB a first visit fetches (the offline copy), gzip-compressed
     "web first frame": ("<=", 2.0),  # navigation to first frame, the show / an empty WebGL page
     "saver CPU": ("<=", 1.0),  # CPU seconds a minute as a screen saver, the show / gears
 }
@@ -814,7 +814,7 @@ def web_rows(run):
         ["/usr/bin/python3", web_bench, site, "--rounds", str(run.sizes["rounds"]),
          "--seconds", str(run.sizes["seconds"])], stdout=subprocess.PIPE, check=True,
         text=True).stdout)
-    rows = [goal_row("web: page weight, .js + .wasm gzip-compressed (KB)",
+    rows = [goal_row("web: page weight, the site kept offline, gzip-compressed (KB)",
                      f"{measured['weight_kb']:.0f}", "web weight", measured["weight_kb"])]
     for scene, rate in measured["fps"].items():
         rows.append((f"web: frames/s {scene} in headless Chromium, frame limit off",

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The web build's benchmark: the page's weight, frames per second in headless
-Chromium, and the time from navigation to the first frame against an empty
-WebGL page that clears and presents once. Prints one JSON object.
+Chromium (also at a phone's size), and the time from navigation to the first
+frame against an empty WebGL page that clears and presents once. Prints one
+JSON object.
 
 Usage: web_bench.py SITE [--rounds N] [--seconds S]
 Runs under Debian's /usr/bin/python3, which sees the packaged selenium.
@@ -9,15 +10,18 @@ Runs under Debian's /usr/bin/python3, which sees the packaged selenium.
 Frames: the show's rate in Chromium's software WebGL (SwiftShader) with the
 browser's frame-rate limit off, so that requestAnimationFrame, which the
 show's swap waits for, comes as fast as the frames are drawn.
-First frame: the question comes before the show draws anything, so the time
-is navigation to the question plus the answer to the first frame; a script
-the page runs before its own answers Yes as soon as the box opens.
+Weight: what a first visit fetches, gzip-compressed: the files the service
+worker keeps for offline visits (it fetches them all) and the worker itself.
+First frame: the start screen comes before the show draws anything, so the
+time is navigation to the start screen plus "Start in the page" to the first
+frame; a script the page runs before its own presses it as soon as it can.
 """
 
 import argparse
 import gzip
 import json
 import os
+import re
 import shutil
 import statistics
 import tempfile
@@ -33,19 +37,21 @@ from show_driver import browser as browser_page
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATIENCE_S = 120
 
-# Answers the question the moment it opens and notes when that was.
-AUTO_YES = """
+# Starts the show in the page the moment the start screen offers it, and notes
+# when that was.
+AUTO_START = """
 window.benchTimes = {};
 new MutationObserver(function() {
-    var box = document.getElementById('box');
-    if (box && box.open && !benchTimes.boxAt) {
+    var start = document.getElementById('start-in-page');
+    if (start && !start.disabled && !benchTimes.boxAt) {
         benchTimes.boxAt = performance.now();
-        var yes = document.querySelector('#box-buttons button');
         benchTimes.answeredAt = performance.now();
-        yes.click();
+        start.click();
     }
 }).observe(document, {attributes: true, childList: true, subtree: true});
 """
+# The phone the frame rate is also measured at: CSS px and pixel ratio.
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
 
 
 def browser(unlimited=False):
@@ -76,17 +82,22 @@ def wait(driver, script):
 
 
 def page_weight_kb(site):
+    with open(os.path.join(site, "service_worker.js")) as worker:
+        script = worker.read()
+    kept = re.search(r"kSiteFiles = \[(.*?)\]", script, re.S).group(1)
     total = 0
-    for name in ("tembrolis.js", "tembrolis.wasm"):
+    for name in re.findall(r"'([^']+)'", kept) + ["service_worker.js"]:
         with open(os.path.join(site, name), "rb") as file:
             total += len(gzip.compress(file.read(), 9))
     return total / 1024.0
 
 
-def frame_rates(url, seconds):
+def frame_rates(url, seconds, phone=False):
     driver, profile = browser(unlimited=True)
     try:
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
+        if phone:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_START})
         driver.get(url)
         wait(driver, "return window.showTest && showTest.framesShown > 30")
         rates = {}
@@ -95,7 +106,7 @@ def frame_rates(url, seconds):
             time.sleep(seconds)
             end = driver.execute_script("return [showTest.framesShown, performance.now()]")
             rates[scene] = (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
-            if scene == "cube":
+            if scene == "cube" or phone:
                 break
             ActionChains(driver).key_down(Keys.SPACE).perform()
             wait(driver, "var p = Module._tembrolis_controls() >> 2; return HEAP32[p + 3] === 0 "
@@ -111,7 +122,7 @@ def first_frame_ms(url, show):
     driver, profile = browser()
     try:
         if show:
-            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_START})
         driver.get(url)
         first = wait(driver, "return window.showTest && showTest.firstFrameAt")
         if not show:
@@ -136,6 +147,8 @@ def main():
     server, root = browser_page.serve(folder)
     try:
         result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds)}
+        phone = frame_rates(root, args.seconds, phone=True)
+        result["fps"]["fountain at a phone's size (390 x 844 at 3)"] = phone["fountain"]
         show, empty = [], []
         for _ in range(args.rounds):  # A B A B: the machine's drift hits both alike
             show.append(first_frame_ms(root, True))

@@ -29,13 +29,13 @@ elif [[ "${1:-}" == "--windows" ]]; then
               xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy)
 elif [[ "${1:-}" == "--web-build" ]]; then
     # Emscripten (it brings Node, which its optimiser runs on) for the program,
-    # the native compiler for the build-time tools that draw the pictures, and
-    # Python for serving the site.
-    packages=(cmake ninja-build g++ emscripten python3)
+    # the native compiler for the build-time tools that draw the pictures,
+    # rsvg-convert for the app's icons, and Python for serving the site.
+    packages=(cmake ninja-build g++ emscripten librsvg2-bin python3)
 elif [[ "${1:-}" == "--web" ]]; then
     # The browser tests: headless Chromium driven by selenium, ImageMagick to
     # read its screenshots, and the desktop build they compare with.
-    packages+=(emscripten python3 chromium chromium-driver python3-selenium imagemagick
+    packages+=(emscripten librsvg2-bin python3 chromium chromium-driver python3-selenium imagemagick
                libgl1-mesa-dri googletest libgtest-dev)
 elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils

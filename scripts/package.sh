@@ -16,8 +16,8 @@
 #       an entry in Apps & features, an uninstaller
 #   tembrolis-<version>-web.zip  the show's web page (scripts/web.sh builds it:
 #       index.html and its script and style, tembrolis.js, tembrolis.wasm, the
-#       three pictures) and the LICENSE, in a folder of the same name, to put
-#       on any static web server
+#       three pictures, the app's manifest, icons and service worker) and the
+#       LICENSE, in a folder of the same name, to put on any static web server
 # The version is the one the newest entry of debian/changelog names; the built
 # program must print the same for --version. Installs what is missing.
 set -euo pipefail
@@ -101,9 +101,10 @@ name=tembrolis-$version-web
 folder=build/package-web/$name
 rm -rf "$(dirname "$folder")"
 mkdir -p "$folder"
-cp build/web/site/{index.html,show_page.js,show_page.css,query_arguments.js} "$folder/"
-cp build/web/site/{tembrolis.js,tembrolis.wasm,zil3.bmp,Ombrel.bmp,zillogo.bmp} "$folder/"
-cp LICENSE "$folder/LICENSE"
+# The site's files, as the build lists them (the LICENSE among them).
+while read -r file; do
+    cp "build/web/site/$file" "$folder/"
+done < build/web/site_files.txt
 chmod 644 "$folder"/*
 zip="$PWD/$out/$name.zip"
 rm -f "$zip"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the show for the browser into build/web/site/ (our page, tembrolis.js,
-# tembrolis.wasm and the three default pictures) and serves that folder on
+# tembrolis.wasm, the three default pictures, the app's manifest and icons,
+# the service worker for offline visits) and serves that folder on
 # http://127.0.0.1:8080/ until Ctrl+C. With --build: builds only. Installs what
 # is missing first (emscripten and the rest, from Debian).
 set -euo pipefail

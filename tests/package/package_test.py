@@ -16,7 +16,8 @@
       folder; the .exe under Wine prints its version with the licence, opens
       its window and Esc gives 0.
   Web zip: the page with its script and style, tembrolis.js and .wasm, the
-      three pictures and the LICENSE in one folder (the browser table,
+      three pictures, the app's manifest, icons and service worker and the
+      LICENSE in one folder (the browser table,
       tests/web/web_test.py, runs the same site in Chromium).
 
 Usage: package_test.py --deb tembrolis_V_ARCH.deb --changes tembrolis_V_ARCH.changes
@@ -845,12 +846,14 @@ def case_installer(context):
 # ------------------------------------------------------------------ the web .zip
 
 WEB_FILES = ("index.html", "show_page.js", "show_page.css", "query_arguments.js", "tembrolis.js",
-             "tembrolis.wasm", "LICENSE")
+             "tembrolis.wasm", "LICENSE", "manifest.webmanifest", "service_worker.js", "icon.svg",
+             "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png")
 
 
 def case_web_zip_contents(context):
     """The site, as a static web server serves it: the page and its script, the
-    program, the three pictures, the LICENSE; nothing else."""
+    program, the three pictures, the app's manifest, icons and service worker,
+    the LICENSE; nothing else."""
     name = os.path.basename(context.web_zip)[:-len(".zip")]
     target = os.path.join(context.workdir, "web")
     with zipfile.ZipFile(context.web_zip) as archive:

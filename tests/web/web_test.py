@@ -2,21 +2,33 @@
 """The browser table: the web build's site in headless Chromium, driven by selenium.
 
 Each case starts a fresh browser (a profile of its own) on the site, served
-from 127.0.0.1 on a port of its own, and presses real keys in the page:
+from 127.0.0.1 on a port of its own, and presses real keys and touches in the
+page:
 
-  the question "Vunt GL" with Yes and No; Yes runs the show in the 640 x 480
-  canvas: the banner centred at the top and particles below, Space, the cube;
-  the arrows change the spin, keypad + and - the particles, Space and the
-  arrows do not scroll the page, Esc ends with "exit code 0"; the
-  "Fullscreen" button fills the screen through WM_SIZE, and the screen is
-  kept awake while the show runs; No shows
-  "Program Will Now Close." and ends with exit code 1, as on the desktop;
-  "Start again" brings the question back; a missing picture and a hostile one
-  dropped in give the desktop build's line and exit code 1; the fountain after
-  300 frames is, bit for bit, the desktop build's; the query string is the
-  command line (?version, ?help and mistakes as the desktop prints them,
-  ?window without the question, ?show-fps's line, ?fps's pace); a browser
-  without WebGL is told so.
+  the page on a phone (portrait and landscape), a tablet, a laptop and a
+  desktop screen: laid out at the screen's width, nothing wider, the canvas
+  and every box inside the screen, every button at least 44 CSS px, the
+  drawing buffer at the displayed size times the pixel ratio; the touch
+  controls through touch events: Space the cube, + and - the particles, an
+  arrow held for N passes N spin steps, two held at once, End the end, a drag
+  over the canvas no scrolling; on a desktop the same controls held with the
+  mouse, the keys staying the canvas's; Start with fullscreen granted: the 640 x 480
+  mode scaled to fill the screen, no question, Esc ends; Start in an iframe
+  that may not go fullscreen: the question "Vunt GL", Yes runs the show in the
+  page, No shows "Program Will Now Close." and ends with exit code 1, as on
+  the desktop, and "Start again" brings the start back; "Start in the page":
+  the banner centred at the top and particles below, Space, the cube; the
+  arrows change the spin, keypad + and - the particles, Space and the arrows
+  do not scroll the page, Esc ends with "exit code 0"; the "Fullscreen" button
+  fills the screen through WM_SIZE, and the screen is kept awake while the
+  show runs; a missing picture and a hostile one dropped in give the desktop
+  build's line and exit code 1 (and the page names the box of the kept
+  picture and the way back); the fountain after 300 frames at 640 x 480 is,
+  bit for bit, the desktop build's; the query string is the command line
+  (?version, ?help and mistakes as the desktop prints them, ?window without
+  the question, ?show-fps's line, ?fps's pace); after one visit the show
+  starts offline; the page installs (no installability errors, the icons at
+  their sizes); a browser without WebGL is told so.
 
 Usage: PYTHONPATH=tools web_test.py --site build/web/site --native build/debug/bin
   (--native: the desktop build's bin/, with tembrolis and web_reference)
@@ -138,6 +150,65 @@ class Browser:
                           return e && !e.hidden ? document.getElementById('ended').textContent
                                                 : null;""")
 
+    def wait_start_screen(self):
+        self.wait("the start screen", lambda: self.js(
+            "var s = document.getElementById('start-screen');"
+            "return !s.hidden && !document.getElementById('start').disabled"))
+
+    def start_in_page(self, url):
+        """Opens the page and starts the show with "Start in the page"; returns
+        once it draws."""
+        self.open(url)
+        self.wait_start_screen()
+        self.driver.find_element(By.ID, "start-in-page").click()
+        self.wait_frames()
+
+    def ask_question(self, urls):
+        """Opens the page in an iframe of another origin that may not go
+        fullscreen, and presses Start there: the question comes."""
+        self.open(urls["framed"])
+        self.driver.switch_to.frame("show")
+        self.wait_start_screen()
+        self.driver.find_element(By.ID, "start").click()
+        self.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+
+    def canvas_fits_display(self):
+        """[buffer width, height] when the drawing buffer is the canvas's
+        displayed size times the pixel ratio and GL's viewport covers it."""
+        return self.js("""
+            var c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+            var v = GLctx.getParameter(GLctx.VIEWPORT);
+            var w = Math.round(r.width * devicePixelRatio), h = Math.round(r.height * devicePixelRatio);
+            return c.width === w && c.height === h && v[2] === w && v[3] === h ? [w, h] : null;""")
+
+    # -- screens and touches
+    def emulate(self, width, height, ratio, touch):
+        """The page as on a device of width x height CSS px at the pixel ratio."""
+        landscape = width > height
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch,
+            "screenWidth": width, "screenHeight": height,
+            "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                  "angle": 90 if landscape else 0}})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": touch, "maxTouchPoints": 5})
+
+    def centre_of(self, selector):
+        rect = self.js("return document.querySelector(arguments[0]).getBoundingClientRect()"
+                       ".toJSON()", selector)
+        return rect["x"] + rect["width"] / 2, rect["y"] + rect["height"] / 2
+
+    def touch(self, kind, points):
+        """One touch event: kind touchStart, touchMove or touchEnd; points
+        [(x, y)] of the fingers still down, each its own id."""
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i}
+                                          for i, (x, y) in enumerate(points)]})
+
+    def tap(self, selector):
+        self.touch("touchStart", [self.centre_of(selector)])
+        self.touch("touchEnd", [])
+
     def wait_end(self, code):
         text = self.wait("end of the show", self.ended)
         check(text == "The show ended (exit code %d)" % code, "the page says: %s" % text)
@@ -174,18 +245,10 @@ class Browser:
                              capture_output=True, check=True, timeout=PATIENCE_S).stdout
         return sd.parse_ppm(ppm)
 
-    def start_show(self, url):
-        """Opens the page and answers the question with Yes; returns once it draws."""
-        self.open(url)
-        self.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
-        self.press_box_button("Yes")
-        self.wait_frames()
-
-    def decline_show(self, url):
-        """Opens the page, answers the question with No and the closing box
-        with OK; returns once the show has ended with 1."""
-        self.open(url)
-        self.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+    def decline_show(self, urls):
+        """Answers the question with No and the closing box with OK; returns
+        once the show has ended with 1."""
+        self.ask_question(urls)
         self.press_box_button("No")
         self.wait_box(CLOSE_CAPTION, CLOSE_TEXT, ["OK"])
         self.press_box_button("OK")
@@ -222,11 +285,10 @@ def centre_share(image):
 
 # ---------------------------------------------------------------- the cases
 
-def case_yes_and_both_scenes(browser, urls, native):
-    browser.start_show(urls["site"])
-    size = browser.js("var c = document.getElementById('canvas');"
-                      "return [c.width, c.height, c.clientWidth, c.clientHeight];")
-    check(size == [640, 480, 640, 480], "canvas size %s" % size)
+def case_in_the_page_and_both_scenes(browser, urls, native):
+    browser.start_in_page(urls["site"])
+    check(browser.box() is None, "the question came in the page")
+    browser.wait("the drawing buffer at the canvas's displayed size", browser.canvas_fits_display)
     fountain = browser.canvas_shot()
     check_banner_and_fountain(fountain, "fountain")
     width, height, _ = fountain
@@ -252,7 +314,7 @@ def f32(value):
 
 
 def case_keys(browser, urls, native):
-    browser.start_show(urls["site"])
+    browser.start_in_page(urls["site"])
     scrollable = browser.js("return document.documentElement.scrollHeight > innerHeight")
     check(scrollable, "the page is too short to show scrolling")
     # The keys that scroll a page are the show's while the canvas has the focus.
@@ -289,36 +351,79 @@ def case_keys(browser, urls, native):
 VIEWPORT = "return Array.from(GLctx.getParameter(GLctx.VIEWPORT))"
 
 
+# The canvas at 4:3 as large as the screen holds it, in fullscreen.
+FILLS_SCREEN = """var c = document.getElementById('canvas');
+    var w = Math.min(innerWidth, innerHeight * 4 / 3);
+    return Math.abs(c.clientWidth - w) <= 1 && Math.abs(c.clientHeight - w * 3 / 4) <= 1;"""
+
+
 def case_fullscreen_button_and_wake_lock(browser, urls, native):
-    browser.start_show(urls["site"])
+    browser.start_in_page(urls["site"])
     awake = "var s = Module.wakeLockState; return !!(s && s.wanted && s.lock && !s.lock.released)"
     browser.wait("the screen kept awake", lambda: browser.js(awake))
+    in_page = browser.wait("the buffer at the canvas's size", browser.canvas_fits_display)
     browser.driver.find_element(By.ID, "fullscreen").click()
     browser.wait("fullscreen", lambda: browser.js(
-        "return document.fullscreenElement === document.getElementById('canvas')"))
-    filled = browser.wait("the picture filling the screen", lambda: browser.js("""
-        var c = document.getElementById('canvas');
-        var v = GLctx.getParameter(GLctx.VIEWPORT);
-        return c.width === c.clientWidth && c.height === c.clientHeight &&
-               (c.width !== 640 || c.height !== 480) && v[2] === c.width && v[3] === c.height
-               ? [c.width, c.height] : null;"""))
+        "return document.fullscreenElement === document.getElementById('show')"))
+    filled = browser.wait("the picture filling the screen", lambda: browser.js(FILLS_SCREEN) and
+                          browser.canvas_fits_display() not in (None, in_page) and
+                          browser.canvas_fits_display())
     check(browser.js("return document.activeElement.id") == "canvas",
           "the keys' focus left the canvas in fullscreen")
     browser.wait_frames()
     browser.js("document.exitFullscreen();")
-    browser.wait("the 640 x 480 canvas back after %s" % filled,
-                 lambda: browser.js(VIEWPORT) == [0, 0, 640, 480])
+    browser.wait("the canvas's size in the page back after %s" % filled,
+                 lambda: browser.canvas_fits_display() == in_page)
     ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
     browser.wait_end(0)
     check(not browser.js("var s = Module.wakeLockState; return s.wanted || !!s.lock"),
           "the screen is still kept awake after the show")
 
 
+def case_refused_yes_runs_in_the_page(browser, urls, native):
+    browser.ask_question(urls)
+    browser.press_box_button("Yes")
+    browser.wait_frames()
+    check(not browser.js("return document.fullscreenElement"), "fullscreen after a refusal")
+    browser.wait("the drawing buffer at the canvas's displayed size", browser.canvas_fits_display)
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+
+
 def case_no_closes(browser, urls, native):
-    browser.decline_show(urls["site"])
+    browser.decline_show(urls)
     check(browser.frames() == 0, "frames were drawn after No")
     browser.driver.find_element(By.ID, "again").click()
+    browser.driver.switch_to.default_content()
+    browser.driver.switch_to.frame("show")
+    browser.wait_start_screen()
+    browser.driver.find_element(By.ID, "start").click()
     browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+
+
+def case_fullscreen_granted(browser, urls, native):
+    """Start is the gesture that takes the screen: the 640 x 480 mode, scaled
+    to fill it at 4:3, with no question; Esc ends the show there."""
+    browser.open(urls["site"])
+    browser.wait_start_screen()
+    browser.driver.find_element(By.ID, "start").click()
+    browser.wait_frames()
+    check(browser.box() is None, "the question came though fullscreen was granted")
+    check(browser.js("return document.fullscreenElement === document.getElementById('show')"),
+          "the show is not fullscreen")
+    size = browser.js("var c = document.getElementById('canvas'); return [c.width, c.height]")
+    check(size == [640, 480] and browser.js(VIEWPORT) == [0, 0, 640, 480],
+          "the mode's buffer is %s, viewport %s" % (size, browser.js(VIEWPORT)))
+    check(browser.js(FILLS_SCREEN), "the picture does not fill the screen at 4:3: %s" % browser.js(
+        "var c = document.getElementById('canvas');"
+        "return [c.clientWidth, c.clientHeight, innerWidth, innerHeight]"))
+    note = browser.js("var n = document.getElementById('fullscreen-note');"
+                      "return n.hidden ? '' : n.textContent")
+    check("Esc" in note, "the page does not say what Esc does in fullscreen: %r" % note)
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+    ActionChains(browser.driver).key_up(Keys.ESCAPE).perform()
+    browser.wait("fullscreen left", lambda: browser.js("return !document.fullscreenElement"))
 
 
 def native_picture_line(native, path):
@@ -329,12 +434,16 @@ def native_picture_line(native, path):
 
 def case_missing_picture(browser, urls, native):
     browser.open(urls["missing"])
-    browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
-    browser.press_box_button("Yes")
+    browser.wait_start_screen()
+    browser.driver.find_element(By.ID, "start-in-page").click()
     browser.wait_end(1)
     expected = native_picture_line(native, "/nonexistent/zil3.bmp")
     check(browser.lines().strip() == expected,
           "line %r, the desktop says %r" % (browser.lines(), expected))
+    # The end's box, which is in sight, says why too.
+    why = browser.js("var w = document.getElementById('ending-why');"
+                     "return w.hidden ? '' : w.textContent")
+    check(why == expected, "the end says %r, not the line" % why)
 
 
 # One row of the picture tests' table of hostile files: a sound 2 x 2 24-bit
@@ -359,17 +468,18 @@ var slot = document.querySelector('.slot[data-name="zil3.bmp"]');
 
 
 def case_hostile_picture_dropped(browser, urls, native):
-    browser.decline_show(urls["site"])
+    browser.open(urls["site"])
+    browser.wait_start_screen()
     bytes_ = hostile_picture()
     browser.js("window.beforeDrop = true;")
     browser.js(DROP, list(bytes_))
     # The page starts again with the picture.
     browser.wait("the page started again", lambda: browser.js("return !window.beforeDrop"))
-    browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+    browser.wait_start_screen()
     chosen = browser.js("return document.querySelector('.slot[data-name=\"zil3.bmp\"] .chosen')"
                         ".textContent")
     check(chosen == "yours: hostile.bmp", "the particle slot says %r" % chosen)
-    browser.press_box_button("Yes")
+    browser.driver.find_element(By.ID, "start-in-page").click()
     browser.wait_end(1)
     with tempfile.NamedTemporaryFile(suffix=".bmp") as file:
         file.write(bytes_)
@@ -378,21 +488,31 @@ def case_hostile_picture_dropped(browser, urls, native):
     check(expected.startswith("tembrolis: zil3.bmp: "), "the desktop gives %r" % expected)
     check(browser.lines().strip() == expected,
           "line %r, the desktop says %r" % (browser.lines(), expected))
+    # The page says whose picture it is, in which box, and the way back.
+    note = browser.js("var n = document.getElementById('picture-note');"
+                      "return n.hidden ? '' : n.textContent")
+    check("The particle" in note and "hostile.bmp" in note and
+          '"Back to the default pictures"' in note, "the note on the kept picture: %r" % note)
     # And back to the default pictures: the show runs.
     browser.driver.find_element(By.ID, "defaults").click()
-    browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
-    browser.press_box_button("Yes")
+    browser.wait_start_screen()
+    browser.driver.find_element(By.ID, "start-in-page").click()
     browser.wait_frames()
     check(browser.lines() == "", "lines after going back to the defaults: %r" % browser.lines())
 
 
 def case_fountain_as_on_the_desktop(browser, urls, native):
     browser.open(urls["site"])
-    browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+    browser.wait_start_screen()
+    # The canvas shown at 640 x 480 at a pixel ratio of 1: the desktop's window.
+    browser.js("document.getElementById('stage').style.width = '640px';")
     browser.js("showTest.holdAtFrame = %d;" % HELD_FRAMES)
-    browser.press_box_button("Yes")
+    browser.driver.find_element(By.ID, "start-in-page").click()
     browser.wait("the show held at frame %d" % HELD_FRAMES,
                  lambda: browser.js("return showTest.held"))
+    check(browser.canvas_fits_display() == [640, 480] and browser.js("return devicePixelRatio") == 1,
+          "the buffer is not 640 x 480: %s" % browser.js(
+              "var c = document.getElementById('canvas'); return [c.width, c.height]"))
     words = browser.js("""var p = Module._tembrolis_particles() >> 2;
                           return Array.prototype.slice.call(HEAPU32.subarray(p, p + %d));"""
                        % PARTICLE_FLOATS)
@@ -482,17 +602,281 @@ def case_no_webgl(browser, urls, native):
     check(browser.js("return typeof Module === 'undefined'"), "the program was started")
 
 
-CASES = [
-    ("question: Yes runs in the 640x480 canvas; fountain, Space, cube", (),
-     case_yes_and_both_scenes),
-    ("keys: arrows spin, keypad +/- size, no scrolling, Esc ends with 0", (), case_keys),
-    ("Fullscreen button: WM_SIZE fills the screen, 640x480 after; wake lock",
-     (), case_fullscreen_button_and_wake_lock),
+# ---------------------------------------------------------------- screens and touch
+
+# (name, width, height in CSS px, pixel ratio, touch)
+SCREENS = [("phone", 390, 844, 3, True), ("phone, landscape", 844, 390, 3, True),
+           ("tablet", 768, 1024, 2, True), ("laptop", 1366, 768, 1, False),
+           ("desktop", 1920, 1080, 1, False)]
+
+# What a screen shows of the page: its width against the screen's, what
+# sticks out of it, the canvas, the boxes open, the buttons too small to hit.
+LAYOUT = """
+function rect(e) { return e.getBoundingClientRect(); }
+function shown(e) { var r = rect(e); return r.width > 0 && r.height > 0; }
+function inside(e) {
+    var r = rect(e);
+    return r.left >= -0.5 && r.top >= -0.5 && r.right <= innerWidth + 0.5 &&
+           r.bottom <= innerHeight + 0.5;
+}
+function name(e) { return e.id || e.className || e.textContent.trim().slice(0, 20); }
+var all = Array.prototype.slice.call(document.querySelectorAll('body *')).filter(shown);
+var canvas = document.getElementById('canvas');
+return {
+    innerWidth: innerWidth, screenWidth: screen.width,
+    scrollWidth: document.documentElement.scrollWidth,
+    wider: all.filter(function(e) { var r = rect(e); return r.left < -0.5 ||
+                                    r.right > innerWidth + 0.5; }).map(name).slice(0, 5),
+    canvas: [rect(canvas).width, rect(canvas).height, inside(canvas)],
+    boxesOutside: Array.prototype.slice.call(document.querySelectorAll('dialog[open], .overlay'))
+        .filter(shown).filter(function(e) { return !inside(e); }).map(name),
+    small: all.filter(function(e) { return e.tagName === 'BUTTON'; }).filter(function(e) {
+        return rect(e).width < 44 || rect(e).height < 44; }).map(name),
+    padsOutside: Array.prototype.slice.call(document.querySelectorAll('.pad')).filter(shown)
+        .filter(function(e) { return !inside(e); }).map(name),
+    pads: Array.prototype.slice.call(document.querySelectorAll('.pad')).filter(shown).length};
+"""
+
+
+def check_layout(browser, screen, moment):
+    name, width, height, ratio, touch = screen
+    seen = browser.js(LAYOUT)
+    what = "%s, %s" % (name, moment)
+    check(seen["innerWidth"] == width == seen["screenWidth"],
+          "%s: laid out %s px wide on a %s px screen" % (what, seen["innerWidth"],
+                                                       seen["screenWidth"]))
+    check(seen["scrollWidth"] <= seen["innerWidth"] and not seen["wider"],
+          "%s: %s px wide, sticking out: %s" % (what, seen["scrollWidth"], seen["wider"]))
+    shown_width, shown_height, canvas_inside = seen["canvas"]
+    check(canvas_inside, "%s: the canvas (%s x %s) is not wholly visible" % (
+        what, shown_width, shown_height))
+    check(abs(shown_width * 3 - shown_height * 4) <= 4, "%s: the canvas %s x %s is not 4:3" % (
+        what, shown_width, shown_height))
+    check(max(shown_width / width, shown_height / height) >= 0.6,
+          "%s: the canvas %s x %s is far smaller than the screen" % (what, shown_width,
+                                                                    shown_height))
+    check(not seen["boxesOutside"], "%s: boxes outside the screen: %s" % (what,
+                                                                          seen["boxesOutside"]))
+    check(not seen["small"], "%s: buttons under 44 px: %s" % (what, seen["small"]))
+    check(not seen["padsOutside"], "%s: controls out of reach: %s" % (what, seen["padsOutside"]))
+    return seen
+
+
+REFUSE_FULLSCREEN = ("Element.prototype.requestFullscreen = function() {"
+                     " return Promise.reject(new TypeError('refused')); };")
+
+
+def screen_case(screen):
+    def case(browser, urls, native):
+        name, width, height, ratio, touch = screen
+        browser.emulate(width, height, ratio, touch)
+        browser.open(urls["site"])
+        browser.wait_start_screen()
+        check_layout(browser, screen, "the start screen")
+        # A browser that refuses fullscreen: the question, in the screen.
+        browser.js(REFUSE_FULLSCREEN)
+        browser.driver.find_element(By.ID, "start").click()
+        browser.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
+        check_layout(browser, screen, "the question")
+        browser.press_box_button("Yes")
+        browser.wait_frames()
+        browser.wait("%s: the drawing buffer at the displayed size" % name,
+                     browser.canvas_fits_display)
+        seen = check_layout(browser, screen, "the show")
+        check(seen["pads"] == (2 if touch else 0), "%s: %d touch pads shown" % (name, seen["pads"]))
+        if touch:
+            browser.tap(".pad .end")
+        else:
+            ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+        browser.wait_end(0)
+        check_layout(browser, screen, "the end")
+    return case
+
+
+PHONE = SCREENS[0]
+
+
+def hold_for_passes(browser, selectors, passes):
+    """Holds the controls down, one finger each, for that many passes of the
+    show's loop (the show stopped at each end of the hold, in its swap);
+    returns the controls before and after."""
+    hold = "showTest.holdAtFrame = arguments[0]; if (showTest.release) showTest.release();"
+    frame = browser.js("return showTest.holdAtFrame = showTest.framesShown + 2;")
+    browser.wait("the show held", lambda: browser.js("return showTest.held"))
+    before = browser.controls()
+    browser.touch("touchStart", [browser.centre_of(selector) for selector in selectors])
+    browser.wait("the controls held", lambda: browser.js(
+        "return document.querySelectorAll('.pad button.held').length") == len(selectors))
+    browser.js(hold, frame + passes)
+    browser.wait("the show held again", lambda: browser.frames() == frame + passes and
+                 browser.js("return showTest.held"))
+    browser.touch("touchEnd", [])
+    browser.wait("the controls let go", lambda: browser.js(
+        "return document.querySelectorAll('.pad button.held').length") == 0)
+    browser.js(hold, frame + passes + 3)
+    browser.wait("the show past the release", lambda: browser.frames() == frame + passes + 3 and
+                 browser.js("return showTest.held"))
+    after = browser.controls()
+    browser.js(hold, 0)
+    return before, after
+
+
+def stepped(value, step, times):
+    for _ in range(times):
+        value = f32(value + step)
+    return value
+
+
+def case_touch_controls(browser, urls, native):
+    name, width, height, ratio, touch = PHONE
+    browser.emulate(width, height, ratio, touch)
+    browser.open(urls["site"])
+    browser.wait_start_screen()
+    browser.tap("#start-in-page")
+    browser.wait_frames()
+    check(browser.js("return document.activeElement.id") == "canvas", "the canvas lost the keys")
+    # Space: the cube, by its pixels.
+    fountain = centre_share(browser.canvas_shot())
+    browser.tap(".pad .space")
+    browser.wait("the cube", lambda: browser.controls()[3] == 0)
+    browser.wait_frames()
+    cube = centre_share(browser.canvas_shot())
+    check(cube > 0.5 and cube > 3 * fountain, "no cube after Space (lit %.2f, fountain %.2f)" % (
+        cube, fountain))
+    # An edge key acts once per press, however long it is held.
+    passes = 4
+    for selector, step in ((".pad .plus", 0.1), (".pad .minus", -0.1), (".pad .minus", -0.1)):
+        before, after = hold_for_passes(browser, [selector], passes)
+        check(after[0] == f32(before[0] + step),
+              "%s held %d passes: size %r to %r" % (selector, passes, before[0], after[0]))
+    # An arrow steps its spin on every pass it is held; two held both act.
+    spins = [([".pad .up"], -1, 0), ([".pad .down"], +1, 0), ([".pad .right"], 0, +1),
+             ([".pad .left"], 0, -1), ([".pad .up", ".pad .right"], -1, +1)]
+    for selectors, x_sign, y_sign in spins:
+        before, after = hold_for_passes(browser, selectors, passes)
+        expected = [stepped(before[1], x_sign * 0.01, passes if x_sign else 0),
+                    stepped(before[2], y_sign * 0.01, passes if y_sign else 0)]
+        check(after[1:3] == expected, "%s held %d passes: spin %s to %s, expected %s" % (
+            selectors, passes, before[1:3], after[1:3], expected))
+    # A drag over the picture scrolls nothing.
+    check(browser.js("return document.documentElement.scrollHeight > innerHeight"),
+          "the page is too short to show scrolling")
+    x, y = browser.centre_of("#canvas")
+    browser.touch("touchStart", [(x, y)])
+    for step in range(1, 11):
+        browser.touch("touchMove", [(x, y - 15 * step)])
+    browser.touch("touchEnd", [])
+    browser.wait_frames(3)
+    check(browser.js("return window.scrollY") == 0, "a drag over the canvas scrolled the page")
+    browser.tap(".pad .end")
+    browser.wait_end(0)
+
+
+def case_mouse_controls(browser, urls, native):
+    """On a desktop the controls come with "Touch controls"; the mouse holds
+    them as a finger does, and the keys stay the canvas's."""
+    browser.start_in_page(urls["site"])
+    check(not browser.js("return document.body.classList.contains('pads')"),
+          "the touch controls shown on a desktop without touch")
+    browser.driver.find_element(By.ID, "pad-toggle").click()
+    browser.wait("the controls shown", lambda: browser.js(
+        "return document.querySelector('.pad .up').getBoundingClientRect().width >= 44"))
+    browser.wait("the buffer at the canvas's new size", browser.canvas_fits_display)
+    before = browser.controls()
+    ActionChains(browser.driver).click_and_hold(
+        browser.driver.find_element(By.CSS_SELECTOR, ".pad .up")).perform()
+    browser.wait_frames(10)
+    check(browser.js("return document.activeElement.id") == "canvas",
+          "holding a control took the keys from the canvas")
+    ActionChains(browser.driver).release().perform()
+    browser.wait_frames(3)
+    steps = round((before[1] - browser.controls()[1]) / 0.01)
+    check(steps >= 10, "the spin stepped %d times while the mouse held the arrow" % steps)
+    ActionChains(browser.driver).send_keys(Keys.SPACE).perform()
+    browser.wait("Space from the keyboard", lambda: browser.controls()[3] == 0)
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+
+
+# ---------------------------------------------------------------- the app
+
+def wait_offline_copy(browser):
+    browser.wait("the service worker", lambda: browser.js(
+        "return navigator.serviceWorker.getRegistration().then(function(r) {"
+        " return !!(r && r.active && r.active.state === 'activated'); })"))
+
+
+def case_offline(browser, urls, native):
+    browser.open(urls["site"])
+    browser.wait_start_screen()
+    wait_offline_copy(browser)
+    driver = browser.driver
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    check(not browser.js("return fetch('no-such-file', {cache: 'no-store'})"
+                         ".then(function() { return true; }, function() { return false; })"),
+          "the network is still there")
+    browser.start_in_page(urls["site"])
+    browser.wait_frames()
+    check(browser.lines() == "", "offline lines: %r" % browser.lines())
+    ActionChains(driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+
+
+def png_size(path):
+    with open(path, "rb") as file:
+        head = file.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", "%s is no PNG" % path)
+    return list(struct.unpack(">II", head[16:24]))
+
+
+def case_installable(browser, urls, native):
+    browser.open(urls["site"])
+    browser.wait_start_screen()
+    wait_offline_copy(browser)
+    errors = browser.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+    check(errors.get("installabilityErrors") == [], "installability errors: %s" % errors)
+    manifest = browser.js("return fetch(document.querySelector('link[rel=manifest]').href)"
+                          ".then(function(r) { return r.json(); })")
+    check(manifest.get("name") and manifest.get("short_name") and manifest.get("start_url") and
+          manifest.get("display"), "the manifest lacks a name, start or display: %s" % manifest)
+    sizes = {}
+    for icon in manifest["icons"]:
+        if icon["type"] != "image/png":
+            continue
+        width, height = png_size(os.path.join(urls["folder"], icon["src"]))
+        check("%dx%d" % (width, height) == icon["sizes"], "%s is %d x %d, the manifest says %s" % (
+            icon["src"], width, height, icon["sizes"]))
+        sizes.setdefault(icon.get("purpose", "any"), set()).add(width)
+    check({192, 512} <= sizes.get("any", set()) and sizes.get("maskable"),
+          "icons by purpose: %s" % sizes)
+    favicon = browser.js("var l = document.querySelector('link[rel=icon]'); return l && l.href")
+    check(favicon and browser.js("return fetch(arguments[0]).then(function(r) { return r.ok; })",
+                                 favicon), "no favicon: %r" % favicon)
+
+
+CASES = [("screen: %s %d x %d at %d: the start, the question, the show, the end" % (
+    screen[0], screen[1], screen[2], screen[3]), (), screen_case(screen)) for screen in SCREENS] + [
+    ("touch: Space cube, +/- once per press, arrows N passes N steps, two, drag, End", (),
+     case_touch_controls),
+    ("mouse: Touch controls on a desktop, an arrow held steps, the keys stay", (),
+     case_mouse_controls),
+    ("Start, fullscreen granted: the 640x480 mode fills the screen, no question, Esc", (),
+     case_fullscreen_granted),
+    ("Start, fullscreen refused (an iframe): the question; Yes runs in the page", (),
+     case_refused_yes_runs_in_the_page),
     ('question: No shows "Program Will Now Close.", exit code 1; again', (), case_no_closes),
+    ("Start in the page: fountain, Space, cube; the buffer at the displayed size", (),
+     case_in_the_page_and_both_scenes),
+    ("keys: arrows spin, keypad +/- size, no scrolling, Esc ends with 0", (), case_keys),
+    ("Fullscreen button: WM_SIZE fills the screen, the page's size after; wake lock",
+     (), case_fullscreen_button_and_wake_lock),
     ("a missing picture: the desktop's line, exit code 1", (), case_missing_picture),
-    ("a hostile picture dropped in: the desktop's line, exit code 1", (),
+    ("a hostile picture dropped in: the desktop's line, its box named, exit code 1", (),
      case_hostile_picture_dropped),
-    ("the fountain after 300 frames is the desktop's, bit for bit", (),
+    ("the fountain after 300 frames at 640x480 is the desktop's, bit for bit", (),
      case_fountain_as_on_the_desktop),
     ("the query string is the command line: texts, mistakes, exit codes", (),
      case_query_is_the_command_line),
@@ -502,6 +886,10 @@ CASES = [
      case_geometry_from_the_query),
     ("?cube&switch-every=1: the cube first, then the scenes on the clock", (),
      case_scenes_from_the_query),
+    ("offline after one visit: the show starts from the service worker's copy", (),
+     case_offline),
+    ("installable: no installability errors, the icons at their sizes, a favicon", (),
+     case_installable),
     ("without WebGL the page says so", ("--disable-webgl",), case_no_webgl),
 ]
 
@@ -515,7 +903,12 @@ def main():
     arguments = parser.parse_args()
     folder = served_folder(arguments.site)
     server, root = browser_page.serve(folder)
-    urls = {"site": root, "missing": root + "missing/", "folder": os.path.abspath(arguments.site)}
+    # The page in an iframe of another origin that does not allow fullscreen.
+    with open(os.path.join(folder, "framed.html"), "w") as framed:
+        framed.write('<!DOCTYPE html><title>Framed</title><iframe name="show" src="%sindex.html"'
+                     ' width="760" height="560"></iframe>\n' % root)
+    urls = {"site": root, "missing": root + "missing/", "folder": os.path.abspath(arguments.site),
+            "framed": root.replace("127.0.0.1", "localhost") + "framed.html"}
     native = os.path.abspath(arguments.native)
     logs = tempfile.mkdtemp(prefix="web-test-")
     failures = 0

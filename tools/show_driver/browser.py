@@ -11,6 +11,7 @@ Imported by name where it is used:
 import functools
 import http.server
 import os
+import sys
 import threading
 
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -21,10 +22,19 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    """A browser that closes while it still fetches (the service worker's
+    copy of the site, say) is no error of the server's."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 def serve(folder):
     """Serves the folder on 127.0.0.1 on a free port; returns (server, root URL)."""
     handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = QuietServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
 

@@ -59,9 +59,17 @@ struct LayerState {
     HGLRC__ context;
     bool focused;
     bool keyHeld[kLayerKeyCount]; // by virtual-key code, as the last key event left it
-    // The canvas's size changed (fullscreen entered or left): the next
-    // PeekMessageA fits it and reports it.
+    // The canvas's displayed size or the screen's pixel ratio may have
+    // changed (fullscreen entered or left, the page laid out anew): the next
+    // PeekMessageA fits the drawing buffer and reports it. Written from the
+    // page's observers too (a byte of the program's memory).
     bool sizeChangeDue;
+    // The display mode the program switched to: the page holds the screen
+    // (the browser's fullscreen) and the drawing buffer has the mode's size,
+    // scaled by the page to fill the screen. Lost when fullscreen ends.
+    bool modeSet;
+    int modeWidth;
+    int modeHeight;
     // Set by DefWindowProcA when a screen-saver request reaches it unrefused.
     bool screenSaverDefaultReached;
     int cursorCounter; // the cursor is shown over the canvas while this is >= 0
@@ -90,8 +98,9 @@ HDC__* LayerLiveDc(HDC deviceContext);
 LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_SIZE only when the size has changed.
 void LayerReportSize(HWND__* window, int width, int height);
-// Gives the canvas the size it should have now (the screen's in fullscreen,
-// else the window's) and reports it.
+// Gives the drawing buffer the size it should have now and reports it: the
+// display mode's while one is set, else the canvas's displayed size times the
+// screen's pixel ratio (the window's size while the canvas is not laid out).
 void LayerFitCanvas(HWND__* window);
 
 // messages.cpp: queues a message for PeekMessageA.

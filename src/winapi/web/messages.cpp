@@ -1,6 +1,8 @@
 // The message queue. The canvas's key events are queued as WM_KEYDOWN/WM_KEYUP
 // (or their WM_SYS* forms) as the browser delivers them, in a queue that grows
-// as needed; a change of fullscreen only marks the canvas's size as due.
+// as needed; a change of fullscreen, of the window's size or of the canvas's
+// place in the page's layout only marks the canvas's size as due (leaving
+// fullscreen also ends a display mode).
 // PeekMessageA never waits: it fits a due size (a sent WM_SIZE), hands out the
 // queued messages, and the quit message once the queue is empty. The window
 // and range filters are not looked at: every message of the program is taken.
@@ -8,6 +10,7 @@
 #include "keys.h"
 #include "layer.h"
 
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 namespace {
@@ -57,10 +60,27 @@ EM_BOOL ReleaseHeldKeys(int, const EmscriptenFocusEvent*, void*) {
     return EM_FALSE;
 }
 
-EM_BOOL NoteFullscreenChange(int, const EmscriptenFullscreenChangeEvent*, void*) {
+EM_BOOL NoteFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, void*) {
+    if (!event->isFullscreen) {
+        layer.modeSet = false; // the screen is the browser's again
+    }
     layer.sizeChangeDue = true;
     return EM_FALSE;
 }
+
+// The canvas's displayed size follows the page's layout, which changes
+// without a resize of the window (the controls shown or hidden, fullscreen).
+EM_JS(void, ObserveCanvasSize, (bool* due, int observe), {
+    if (Module.canvasSizeObserver) {
+        Module.canvasSizeObserver.disconnect();
+        Module.canvasSizeObserver = null;
+    }
+    if (!observe || typeof ResizeObserver == "undefined") {
+        return;
+    }
+    Module.canvasSizeObserver = new ResizeObserver(function() { HEAP8[due] = 1; });
+    Module.canvasSizeObserver.observe(Module.canvas);
+});
 
 EM_BOOL NoteResize(int, const EmscriptenUiEvent*, void*) {
     layer.sizeChangeDue = true;
@@ -81,6 +101,7 @@ void LayerListen() {
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                              NoteFullscreenChange);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, NoteResize);
+    ObserveCanvasSize(&layer.sizeChangeDue, 1);
 }
 
 void LayerStopListening() {
@@ -90,6 +111,7 @@ void LayerStopListening() {
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                              nullptr);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    ObserveCanvasSize(&layer.sizeChangeDue, 0);
 }
 
 void LayerPurgeMessages(HWND__* window) {

@@ -1,8 +1,9 @@
 // The one window: the page's canvas. CreateWindowExA gives it the size asked
 // for (the browser draws no frame, so that is the client size), ShowWindow
-// reports it and asks about the screen saver, and entering or leaving the
-// browser's fullscreen (the page's "Fullscreen" button) resizes the canvas and
-// reports the new size through WM_SIZE (messages.cpp notices the change).
+// reports it and asks about the screen saver; from then on the drawing buffer
+// follows the canvas's displayed size (the page's layout, fullscreen, the
+// screen's pixel ratio) or the display mode, and WM_SIZE reports each new size
+// (messages.cpp notices the change).
 // DefWindowProcA is here, beside the screen-saver question whose default it
 // answers and the DestroyWindow that WM_CLOSE's default calls.
 #include "layer.h"
@@ -139,6 +140,10 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (window->live) {
         AskAboutScreenSaver(window);
     }
+    // The program sets up its scene for the size it asked for once the window
+    // is shown; as on the desktop, a WM_SIZE with the client's size follows.
+    window->reportedWidth = -1;
+    layer.sizeChangeDue = true;
     return FALSE;
 }
 

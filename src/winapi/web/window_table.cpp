@@ -5,16 +5,14 @@
 
 #include <emscripten/html5.h>
 
-#include <cstring>
-
 LayerState layer;
 
 namespace {
 
-bool CanvasIsFullscreen() {
-    EmscriptenFullscreenChangeEvent status;
-    return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
-           status.isFullscreen && std::strcmp(status.id, kLayerCanvas + 1) == 0;
+// Device pixels for a length in CSS pixels, at least 1.
+int DevicePixels(double cssPixels, double ratio) {
+    const double pixels = cssPixels * ratio + 0.5;
+    return pixels >= 1.0 ? static_cast<int>(pixels) : 1;
 }
 
 } // namespace
@@ -46,13 +44,25 @@ void LayerReportSize(HWND__* window, int width, int height) {
 void LayerFitCanvas(HWND__* window) {
     int width = window->width;
     int height = window->height;
-    if (CanvasIsFullscreen()) {
-        double cssWidth = 0.0;
-        double cssHeight = 0.0;
-        emscripten_get_element_css_size(kLayerCanvas, &cssWidth, &cssHeight);
-        width = cssWidth >= 1.0 ? static_cast<int>(cssWidth) : 1;
-        height = cssHeight >= 1.0 ? static_cast<int>(cssHeight) : 1;
+    double cssWidth = 0.0;
+    double cssHeight = 0.0;
+    if (layer.modeSet) {
+        width = layer.modeWidth;
+        height = layer.modeHeight;
+    } else if (emscripten_get_element_css_size(kLayerCanvas, &cssWidth, &cssHeight) ==
+                   EMSCRIPTEN_RESULT_SUCCESS &&
+               cssWidth >= 1.0 && cssHeight >= 1.0) {
+        // As many buffer pixels as the screen shows: sharp at any pixel ratio.
+        const double ratio = emscripten_get_device_pixel_ratio();
+        width = DevicePixels(cssWidth, ratio);
+        height = DevicePixels(cssHeight, ratio);
     }
-    emscripten_set_canvas_element_size(kLayerCanvas, width, height);
+    // Setting a canvas's size clears its picture, even to the size it has.
+    int bufferWidth = 0;
+    int bufferHeight = 0;
+    emscripten_get_canvas_element_size(kLayerCanvas, &bufferWidth, &bufferHeight);
+    if (bufferWidth != width || bufferHeight != height) {
+        emscripten_set_canvas_element_size(kLayerCanvas, width, height);
+    }
     LayerReportSize(window, width, height);
 }

@@ -1,13 +1,22 @@
 // The page around the show: starts the program (tembrolis.js) with the query
 // string as its command line and the three pictures in its working folder,
 // draws its message boxes, says when it has ended, and lets the user take the
-// screen or bring their own pictures.
+// screen, steer the show by touch or bring their own pictures.
+//
+// A visit without a query string opens on the start screen: "Start" asks the
+// browser for fullscreen (the user's gesture that a page needs for it) and
+// starts the program, whose display mode is then the fullscreen's answer;
+// "Start in the page" starts it as ?window does. A query string starts the
+// program at once, as a command line does.
 //
 // What the window-system layer (src/winapi/web/) calls, as Module.page:
 //   messageBox(caption, text, buttons) -> Promise of IDOK (1), IDYES (6) or IDNO (7);
 //     buttons 0 is OK, 1 is Yes/No
 //   windowShown(title), windowGone()
 //   frameShown() -> a Promise, or nothing: after each display frame the show presents
+//   takeScreen(width, height) -> Promise of whether the page holds the screen
+//     (the browser granted the fullscreen asked for at the start)
+//   giveScreenBack(): the display mode is over
 'use strict';
 
 (function() {
@@ -16,6 +25,7 @@
     var kStoreName = 'tembrolis-pictures';
 
     var canvas = document.getElementById('canvas');
+    var show = document.getElementById('show');
     var fullscreenButton = document.getElementById('fullscreen');
     var lines = document.getElementById('lines');
     var frameRate = document.getElementById('frame-rate');
@@ -33,6 +43,7 @@
         showTest.framesShown += 1;
         if (showTest.firstFrameAt === null) {
             showTest.firstFrameAt = performance.now();
+            setTimeout(keepOfflineCopy, 0);
         }
         if (showTest.holdAtFrame === 0 || showTest.framesShown !== showTest.holdAtFrame) {
             return null;
@@ -73,9 +84,13 @@
 
     // The program's error stream is shown on the page ("tembrolis: zil3.bmp:
     // ..."): its lines tell why the show ended.
+    var lastErrorLine = '';
+
     function standardErrorLine(text) {
         console.error(text);
+        lastErrorLine = text;
         showLine(text);
+        noteKeptPicture(text);
     }
 
     // The program's two streams, byte by byte, as lines (UTF-8). The
@@ -147,6 +162,7 @@
     // ------------------------------------------------------------ the end
     function ended(text) {
         fullscreenButton.disabled = true;
+        document.getElementById('start-screen').hidden = true;
         if (document.fullscreenElement) {
             document.exitFullscreen().catch(function() {});
         }
@@ -154,24 +170,86 @@
             showLine(output.join('\n'));
         }
         document.getElementById('ended').textContent = text;
+        // Why, where it is seen: the lines below may be off the screen.
+        var why = document.getElementById('ending-why');
+        why.textContent = lastErrorLine;
+        why.hidden = lastErrorLine === '';
         document.getElementById('ending').hidden = false;
         document.getElementById('again').focus();
     }
 
-    document.getElementById('again').onclick = function() { location.reload(); };
+    // A new version waiting in the service worker takes over first: the show
+    // has ended, so nothing of the old one is still running.
+    var waitingVersion = null;
+
+    document.getElementById('again').onclick = function() {
+        if (waitingVersion && navigator.serviceWorker.controller) {
+            navigator.serviceWorker.addEventListener('controllerchange', function() {
+                location.reload();
+            });
+            waitingVersion.postMessage('take over');
+            return;
+        }
+        location.reload();
+    };
 
     // ------------------------------------------------------------ fullscreen
+    // The picture goes fullscreen with its touch controls (#show).
     fullscreenButton.onclick = function() {
-        var request = canvas.requestFullscreen || canvas.webkitRequestFullscreen;
-        if (request) {
-            Promise.resolve(request.call(canvas)).catch(function() {});
-        }
+        askFullscreen();
         canvas.focus({preventScroll: true});
     };
 
+    // Asks for fullscreen (only a user's gesture may): a Promise of whether it
+    // was granted. In fullscreen the browser may let the page keep Esc
+    // (Keyboard Lock): Esc then ends the show as on the desktop.
+    function askFullscreen() {
+        var request = show.requestFullscreen || show.webkitRequestFullscreen;
+        if (!request) {
+            return Promise.resolve(false);
+        }
+        var asked;
+        try {
+            asked = Promise.resolve(request.call(show, {navigationUI: 'hide'}));
+        } catch (error) {
+            asked = Promise.reject(error);
+        }
+        return asked.then(function() {
+            if (document.fullscreenElement !== show) {
+                return false;
+            }
+            return keepEsc().then(function() { return true; });
+        }, function() { return false; });
+    }
+
+    var escKept = false;
+
+    function keepEsc() {
+        if (!navigator.keyboard || !navigator.keyboard.lock) {
+            escKept = false;
+            return Promise.resolve();
+        }
+        return navigator.keyboard.lock(['Escape']).then(function() { escKept = true; },
+                                                         function() { escKept = false; });
+    }
+
+    // What leaving fullscreen does, said where the browser keeps Esc for that.
+    document.addEventListener('fullscreenchange', function() {
+        var note = document.getElementById('fullscreen-note');
+        if (document.fullscreenElement === show) {
+            note.textContent = escKept
+                ? 'In fullscreen Esc ends the show; hold Esc to leave fullscreen.'
+                : 'Esc leaves fullscreen: the show goes on in the page, and Esc there, or ' +
+                  'End, ends it.';
+            note.hidden = false;
+        } else {
+            document.body.classList.remove('mode');
+        }
+    });
+
     // The keys go to the canvas: a click anywhere but on a control gives it back.
     document.addEventListener('mousedown', function(event) {
-        if (windowWasShown && !event.target.closest('button, input, label, dialog')) {
+        if (windowWasShown && !event.target.closest('button, input, label, dialog, a')) {
             event.preventDefault();
             canvas.focus({preventScroll: true});
         }
@@ -255,11 +333,31 @@
         }).catch(function() { return null; });
     }
 
+    // The user's pictures in use, by the name they stand for: their file names.
+    var keptPictures = {};
+
+    // A line about a picture that is the user's own ("tembrolis: zil3.bmp:
+    // ...") ends every start until it goes: say whose it is and the way back.
+    function noteKeptPicture(text) {
+        kPictureNames.forEach(function(name) {
+            if (!keptPictures[name] || text.indexOf(': ' + name + ':') < 0) {
+                return;
+            }
+            var box = document.querySelector('.slot[data-name="' + name + '"] .what').textContent;
+            var note = document.getElementById('picture-note');
+            note.textContent = box + ' (' + name + ') is your own picture ' + keptPictures[name] +
+                               ', kept in this browser. "Back to the default pictures" below ' +
+                               'puts the default one back.';
+            note.hidden = false;
+        });
+    }
+
     function gatherPictures() {
         return storedPictures().then(function(stored) {
             return Promise.all(kPictureNames.map(function(name) {
                 var slotText = document.querySelector('.slot[data-name="' + name + '"] .chosen');
                 if (stored[name]) {
+                    keptPictures[name] = stored[name].fileName;
                     slotText.textContent = 'yours: ' + stored[name].fileName;
                     return stored[name].bytes;
                 }
@@ -267,6 +365,172 @@
                 return fetchDefault(name);
             }));
         });
+    }
+
+
+    // ------------------------------------------------------------ touch controls
+    // Every key the show knows, as buttons (#pad-arrows, #pad-keys) for touch,
+    // pen and mouse: pressing one gives the canvas the key's own keydown, and
+    // letting go (or the pointer lost) its keyup, so the show sees the same
+    // messages as from the keyboard: a held arrow steps on every pass, two held
+    // at once both act. Shown on touch screens until a keyboard is seen, and
+    // wherever the user asks for them.
+    var pads = document.querySelectorAll('.pad');
+    var padToggle = document.getElementById('pad-toggle');
+    var padsChosen = null; // the user's own choice (the toggle), once made
+
+    function showPads(shown) {
+        document.body.classList.toggle('pads', shown);
+        padToggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    }
+
+    function sendKey(button, down) {
+        canvas.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup', {
+            key: button.dataset.key, code: button.dataset.code, bubbles: true, cancelable: true}));
+    }
+
+    function padButton(event) {
+        return event.target.closest ? event.target.closest('.pad button') : null;
+    }
+
+    function letGo(event) {
+        var button = padButton(event);
+        if (!button || !button.pointers || !button.pointers.has(event.pointerId)) {
+            return;
+        }
+        button.pointers.delete(event.pointerId);
+        if (button.pointers.size === 0) {
+            button.classList.remove('held');
+            sendKey(button, false);
+        }
+    }
+
+    Array.prototype.forEach.call(pads, function(pad) {
+        pad.addEventListener('pointerdown', function(event) {
+            var button = padButton(event);
+            if (!button) {
+                return;
+            }
+            event.preventDefault(); // no focus taken from the canvas, no text picked
+            button.pointers = button.pointers || new Set();
+            if (button.pointers.has(event.pointerId)) {
+                return;
+            }
+            try {
+                button.setPointerCapture(event.pointerId);
+            } catch (error) {
+                // a pointer that is already gone: its up comes all the same
+            }
+            button.pointers.add(event.pointerId);
+            if (button.pointers.size === 1) {
+                button.classList.add('held');
+                sendKey(button, true);
+            }
+        });
+        ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function(type) {
+            pad.addEventListener(type, letGo);
+        });
+        // Touches on the controls neither scroll, zoom, nor click.
+        pad.addEventListener('touchstart', function(event) { event.preventDefault(); },
+                             {passive: false});
+        pad.addEventListener('mousedown', function(event) { event.preventDefault(); });
+        pad.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+    });
+
+    padToggle.onclick = function() {
+        padsChosen = !document.body.classList.contains('pads');
+        showPads(padsChosen);
+        if (windowWasShown) {
+            canvas.focus({preventScroll: true}); // the keys stay the show's
+        }
+    };
+
+    var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    showPads(!!coarse);
+    document.addEventListener('pointerdown', function(event) {
+        if (padsChosen === null && (event.pointerType === 'touch' || event.pointerType === 'pen')) {
+            showPads(true);
+        }
+    }, true);
+    document.addEventListener('keydown', function(event) {
+        if (padsChosen === null && event.isTrusted && !event.target.closest('dialog')) {
+            showPads(false); // a keyboard: the keys are at hand
+        }
+    }, true);
+
+    // A drag or pinch over the picture moves nothing on the page.
+    document.getElementById('stage').addEventListener('touchmove', function(event) {
+        event.preventDefault();
+    }, {passive: false});
+
+    // ------------------------------------------------------------ layout
+    // The canvas fits between the top line and the row of buttons, whose
+    // heights depend on the screen's width and the fonts: measured here.
+    function measureLayout() {
+        var root = document.documentElement.style;
+        root.setProperty('--head', document.getElementById('top').getBoundingClientRect().height +
+                                   'px');
+        root.setProperty('--bar', document.getElementById('controls').getBoundingClientRect()
+                                      .height + 'px');
+    }
+    measureLayout();
+    if (typeof ResizeObserver !== 'undefined') {
+        var layoutObserver = new ResizeObserver(measureLayout);
+        layoutObserver.observe(document.getElementById('top'));
+        layoutObserver.observe(document.getElementById('controls'));
+    }
+
+    // ------------------------------------------------------------ offline
+    // The service worker keeps the site for offline visits; a new version it
+    // has fetched waits for the next visit, as the page says. It fetches the
+    // whole site, so it comes once the show draws (or the start screen has
+    // waited a while), not while the show itself is being fetched.
+    var kOfflineCopyDelayMs = 3000;
+    var offlineCopyAsked = false;
+
+    function keepOfflineCopy() {
+        if (offlineCopyAsked || !('serviceWorker' in navigator) || !window.isSecureContext) {
+            return;
+        }
+        offlineCopyAsked = true;
+        navigator.serviceWorker.register('service_worker.js').then(function(registration) {
+            function noteWaiting() {
+                if (registration.waiting && navigator.serviceWorker.controller) {
+                    waitingVersion = registration.waiting;
+                    document.getElementById('update-note').hidden = false;
+                }
+            }
+            noteWaiting();
+            registration.addEventListener('updatefound', function() {
+                var worker = registration.installing;
+                if (worker) {
+                    worker.addEventListener('statechange', noteWaiting);
+                }
+            });
+        }).catch(function(error) { console.warn('tembrolis: no offline copy: ' + error); });
+    }
+    setTimeout(keepOfflineCopy, kOfflineCopyDelayMs);
+
+    // ------------------------------------------------------------ the screen
+    // Start's fullscreen request: the display mode's answer (null: none asked).
+    var fullscreenAsked = null;
+
+    function takeScreen() {
+        if (!fullscreenAsked) {
+            return Promise.resolve(false);
+        }
+        return fullscreenAsked.then(function(granted) {
+            granted = granted && document.fullscreenElement === show;
+            document.body.classList.toggle('mode', granted);
+            return granted;
+        });
+    }
+
+    function giveScreenBack() {
+        document.body.classList.remove('mode');
+        if (document.fullscreenElement) {
+            document.exitFullscreen().catch(function() {});
+        }
     }
 
     // ------------------------------------------------------------ the start
@@ -280,10 +544,11 @@
         }
     }
 
-    function start(pictures) {
+    function start(pictures, extraArguments) {
+        document.getElementById('start-screen').hidden = true;
         window.Module = {
             canvas: canvas,
-            arguments: queryArguments(location.search),
+            arguments: queryArguments(location.search).concat(extraArguments || []),
             print: function(text) { console.log(text); },
             printErr: function(text) { console.warn(text); },
             preRun: [function() {
@@ -306,6 +571,8 @@
                 },
                 windowGone: function() { fullscreenButton.disabled = true; },
                 frameShown: frameShown,
+                takeScreen: takeScreen,
+                giveScreenBack: giveScreenBack,
             },
         };
         var script = document.createElement('script');
@@ -313,12 +580,30 @@
         document.body.appendChild(script);
     }
 
+    // The start screen, or at once for a command line in the query string.
+    function offerStart(pictures) {
+        if (location.search.length > 1) {
+            start(pictures);
+            return;
+        }
+        var startButton = document.getElementById('start');
+        var inPageButton = document.getElementById('start-in-page');
+        startButton.onclick = function() {
+            fullscreenAsked = askFullscreen();
+            start(pictures);
+        };
+        inPageButton.onclick = function() { start(pictures, ['--window']); };
+        startButton.disabled = false;
+        inPageButton.disabled = false;
+        startButton.focus({preventScroll: true});
+    }
+
     if (!hasWebGl()) {
         document.getElementById('no-webgl').hidden = false;
-        document.getElementById('stage').hidden = true;
+        show.hidden = true;
         document.getElementById('controls').hidden = true;
         console.error('tembrolis: no WebGL in this browser');
         return;
     }
-    gatherPictures().then(start);
+    gatherPictures().then(offerStart);
 })();
