@@ -570,15 +570,16 @@ def case_options_from_the_query(browser, urls, native):
 
 
 def case_geometry_from_the_query(browser, urls, native):
-    """?geometry=WxH is --geometry: no question, and the canvas draws at that
-    size with the picture's viewport on all of it."""
-    browser.open(urls["site"] + "?geometry=800x300")
+    """?geometry=WxH is --geometry: no question, and the canvas, shown at that
+    size where the page has room, draws at that size (at a pixel ratio of 1)
+    with the picture's viewport on all of it."""
+    browser.open(urls["site"] + "?geometry=600x200")
     browser.wait_frames()
     check(browser.box() is None, "?geometry asked the question")
     size = browser.js("var c = document.getElementById('canvas');"
                       "return [c.width, c.height, c.clientWidth, c.clientHeight];")
-    check(size == [800, 300, 800, 300], "canvas size %s" % size)
-    check(browser.js(VIEWPORT) == [0, 0, 800, 300], "viewport %s" % browser.js(VIEWPORT))
+    check(size == [600, 200, 600, 200], "canvas size %s" % size)
+    check(browser.js(VIEWPORT) == [0, 0, 600, 200], "viewport %s" % browser.js(VIEWPORT))
     ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
     browser.wait_end(0)
 
@@ -882,7 +883,7 @@ CASES = [("screen: %s %d x %d at %d: the start, the question, the show, the end"
      case_query_is_the_command_line),
     ("?window&show-fps&fps=20: no question, the rate line, at most 20/s", (),
      case_options_from_the_query),
-    ("?geometry=800x300: no question, an 800x300 canvas drawn all over", (),
+    ("?geometry=600x200: no question, a 600x200 canvas drawn all over", (),
      case_geometry_from_the_query),
     ("?cube&switch-every=1: the cube first, then the scenes on the clock", (),
      case_scenes_from_the_query),

@@ -464,6 +464,18 @@
     }, {passive: false});
 
     // ------------------------------------------------------------ layout
+    // ?geometry=WxH asks for a window whose inside is W x H: the canvas takes
+    // that shape and, where the screen has room, that size in CSS pixels, so
+    // that its drawing buffer (displayed size times the pixel ratio) is W x H
+    // at a ratio of 1. The program itself checks the value.
+    var geometry = /(?:^\?|&)geometry=(\d+)x(\d+)(?:&|$)/.exec(location.search);
+    if (geometry && +geometry[1] > 0 && +geometry[2] > 0) {
+        var rootStyle = document.documentElement.style;
+        rootStyle.setProperty('--aspect-w', geometry[1]);
+        rootStyle.setProperty('--aspect-h', geometry[2]);
+        rootStyle.setProperty('--stage-max', geometry[1] + 'px');
+    }
+
     // The canvas fits between the top line and the row of buttons, whose
     // heights depend on the screen's width and the fonts: measured here.
     function measureLayout() {
