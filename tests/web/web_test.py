@@ -15,8 +15,10 @@ from 127.0.0.1 on a port of its own, and presses real keys in the page:
   dropped in give the desktop build's line and exit code 1; the fountain after
   300 frames is, bit for bit, the desktop build's; the query string is the
   command line (?version, ?help and mistakes as the desktop prints them,
-  ?window without the question, ?show-fps's line, ?fps's pace); a browser
-  without WebGL is told so.
+  ?window without the question, ?show-fps's line, ?fps's pace); a lost
+  WebGL context ends the show as a lost display does, and its return starts
+  the page again; a browser without WebGL is told so. In every case the
+  console holds no uncaught error or unhandled rejection.
 
 Usage: PYTHONPATH=tools web_test.py --site build/web/site --native build/debug/bin
   (--native: the desktop build's bin/, with tembrolis and web_reference)
@@ -94,6 +96,11 @@ class Browser:
             self.console += [entry["message"] for entry in self.driver.get_log("browser")]
         except WebDriverException:
             pass
+
+    def uncaught_errors(self):
+        """The console's uncaught exceptions and unhandled rejections so far."""
+        self.keep_console()
+        return [line for line in self.console if "Uncaught" in line]
 
     def open(self, url):
         self.driver.get(url)
@@ -177,6 +184,9 @@ class Browser:
     def start_show(self, url):
         """Opens the page and answers the question with Yes; returns once it draws."""
         self.open(url)
+        self.start_show_after_load()
+
+    def start_show_after_load(self):
         self.wait_box(QUESTION_CAPTION, QUESTION_TEXT, ["Yes", "No"])
         self.press_box_button("Yes")
         self.wait_frames()
@@ -413,6 +423,23 @@ def case_fountain_as_on_the_desktop(browser, urls, native):
     browser.wait_end(0)
 
 
+LOSE_CONTEXT = "GLctx.getExtension('WEBGL_lose_context')"
+
+
+def case_context_lost_and_restored(browser, urls, native):
+    """A lost WebGL context is the show's lost display: one line, exit code
+    1; when the browser gives the context back, the page starts again."""
+    browser.start_show(urls["site"])
+    browser.js("window.loseContext = %s; loseContext.loseContext();" % LOSE_CONTEXT)
+    browser.wait_end(1)
+    check(browser.lines().strip() == "tembrolis: the WebGL context was lost",
+          "the page says %r" % browser.lines())
+    browser.js("window.beforeRestore = true; loseContext.restoreContext();")
+    browser.wait("the page started again", lambda: browser.js("return !window.beforeRestore"))
+    browser.start_show_after_load()
+    check(browser.lines() == "", "lines after the restart: %r" % browser.lines())
+
+
 def case_query_is_the_command_line(browser, urls, native):
     """The texts and mistakes need no window: the page says what the desktop
     program prints, on the stream it prints it to, and its exit code."""
@@ -469,6 +496,8 @@ CASES = [
      case_hostile_picture_dropped),
     ("the fountain after 300 frames is the desktop's, bit for bit", (),
      case_fountain_as_on_the_desktop),
+    ("a lost WebGL context ends the show with 1; restored, it starts again", (),
+     case_context_lost_and_restored),
     ("the query string is the command line: texts, mistakes, exit codes", (),
      case_query_is_the_command_line),
     ("?window&show-fps&fps=20: no question, the rate line, at most 20/s", (),
@@ -500,6 +529,8 @@ def main():
             try:
                 browser = Browser(flags)
                 case(browser, urls, native)
+                uncaught = browser.uncaught_errors()
+                check(not uncaught, "the console: %s" % (uncaught[:1],))
                 outcome = "pass"
             except (CheckFailure, WebDriverException, subprocess.SubprocessError) as failure:
                 outcome = "FAIL: %s" % str(failure).strip().splitlines()[0]

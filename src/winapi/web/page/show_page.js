@@ -160,6 +160,25 @@
 
     document.getElementById('again').onclick = function() { location.reload(); };
 
+    // The program's end inside a resumed wait is its exit (the runtime's
+    // ExitStatus), which onExit has told; anything else that no one handled
+    // is said on the page.
+    window.addEventListener('unhandledrejection', function(event) {
+        event.preventDefault();
+        var reason = event.reason;
+        if (reason && reason.name === 'ExitStatus') {
+            return;
+        }
+        console.error('tembrolis page:', reason);
+        showLine('tembrolis page: ' + (reason && reason.message ? reason.message : reason));
+    });
+
+    // A lost WebGL context ends the show (the layer says so); the browser
+    // gives it back only to a page that took the loss, and then the show
+    // starts again.
+    canvas.addEventListener('webglcontextlost', function(event) { event.preventDefault(); });
+    canvas.addEventListener('webglcontextrestored', function() { location.reload(); });
+
     // ------------------------------------------------------------ fullscreen
     fullscreenButton.onclick = function() {
         var request = canvas.requestFullscreen || canvas.webkitRequestFullscreen;
