@@ -289,19 +289,25 @@
     }
 
     // ------------------------------------------------------------ the start
-    function hasWebGl() {
+    // The show's WebGL context, made here as the layer's EGL asks for it (no
+    // alpha, a depth buffer, no stencil, no antialiasing) and handed to the
+    // program (Module.preinitializedWebGLContext): whether the browser has
+    // WebGL is learnt without a context of the page's own.
+    var kShowContextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
+
+    function showContext() {
         try {
-            var probe = document.createElement('canvas');
-            return !!(window.WebGLRenderingContext &&
-                      (probe.getContext('webgl') || probe.getContext('experimental-webgl')));
+            return canvas.getContext('webgl', kShowContextAttributes) ||
+                   canvas.getContext('experimental-webgl', kShowContextAttributes);
         } catch (error) {
-            return false;
+            return null;
         }
     }
 
-    function start(pictures) {
+    function start(context, pictures) {
         window.Module = {
             canvas: canvas,
+            preinitializedWebGLContext: context,
             arguments: queryArguments(location.search),
             print: function(text) { console.log(text); },
             printErr: function(text) { console.warn(text); },
@@ -332,12 +338,13 @@
         document.body.appendChild(script);
     }
 
-    if (!hasWebGl()) {
+    var context = showContext();
+    if (!context) {
         document.getElementById('no-webgl').hidden = false;
         document.getElementById('stage').hidden = true;
         document.getElementById('controls').hidden = true;
         console.error('tembrolis: no WebGL in this browser');
         return;
     }
-    gatherPictures().then(start);
+    gatherPictures().then(function(pictures) { start(context, pictures); });
 })();
