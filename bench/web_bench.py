@@ -1,17 +1,23 @@
 #!/usr/bin/python3
 """The web build's benchmark: the page's weight, frames per second in headless
-Chromium, and the time from navigation to the first frame against an empty
-WebGL page that clears and presents once. Prints one JSON object.
+Chromium against a plain WebGL page drawing the same fountain, and the time
+from navigation to the first frame against the least Emscripten program built
+as the show is and an empty WebGL page. Prints one JSON object.
 
-Usage: web_bench.py SITE [--rounds N] [--seconds S]
+Usage: web_bench.py SITE [--rounds N] [--seconds S] [--programs DIR]
+  (DIR: the web build's bench-programs/, by default beside SITE)
 Runs under Debian's /usr/bin/python3, which sees the packaged selenium.
 
-Frames: the show's rate in Chromium's software WebGL (SwiftShader) with the
-browser's frame-rate limit off, so that requestAnimationFrame, which the
-show's swap waits for, comes as fast as the frames are drawn.
-First frame: the question comes before the show draws anything, so the time
+Frames: in Chromium's software WebGL (SwiftShader) with the browser's
+frame-rate limit off, so that requestAnimationFrame, which the show's swap
+waits for, comes as fast as the frames are drawn; the fountain at 640 x 480
+and at a phone's 1170 x 877, each against bench/web/fountain_plain.html at
+the show's canvas size, which draws the particles in one batched draw.
+First frame: every page is stamped at the animation frame after its first
+draw. The question comes before the show draws anything, so the show's time
 is navigation to the question plus the answer to the first frame; a script
-the page runs before its own answers Yes as soon as the box opens.
+the page runs before its own answers Yes as soon as the box opens. Warm: one
+browser that has shown every page once; cold: a fresh browser for each load.
 """
 
 import argparse
@@ -48,15 +54,16 @@ new MutationObserver(function() {
 """
 
 
-def browser(unlimited=False):
+def browser(unlimited=False, size=(800, 600)):
     profile = tempfile.mkdtemp(prefix="web-bench-profile-")
     options = webdriver.ChromeOptions()
-    flags = browser_page.chromium_flags((800, 600), profile)
+    flags = browser_page.chromium_flags(size, profile)
     if unlimited:
         flags += ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
     for flag in flags:
         options.add_argument(flag)
     driver = webdriver.Chrome(service=Service(browser_page.CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
     return driver, profile
 
 
@@ -83,43 +90,96 @@ def page_weight_kb(site):
     return total / 1024.0
 
 
-def frame_rates(url, seconds):
-    driver, profile = browser(unlimited=True)
-    try:
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
-        driver.get(url)
-        wait(driver, "return window.showTest && showTest.framesShown > 30")
-        rates = {}
-        for scene in ("fountain", "cube"):
-            start = driver.execute_script("return [showTest.framesShown, performance.now()]")
-            time.sleep(seconds)
-            end = driver.execute_script("return [showTest.framesShown, performance.now()]")
-            rates[scene] = (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
-            if scene == "cube":
-                break
-            ActionChains(driver).key_down(Keys.SPACE).perform()
-            wait(driver, "var p = Module._tembrolis_controls() >> 2; return HEAP32[p + 3] === 0 "
-                         "|| null")
-            ActionChains(driver).key_up(Keys.SPACE).perform()
-        return rates
-    finally:
-        close(driver, profile)
+def rate(driver, seconds):
+    """Frames a second the page shows over the next few seconds."""
+    start = driver.execute_script("return [showTest.framesShown, performance.now()]")
+    time.sleep(seconds)
+    end = driver.execute_script("return [showTest.framesShown, performance.now()]")
+    return (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
 
 
-def first_frame_ms(url, show):
-    """Milliseconds from navigation start to the first frame presented."""
+# The fountain's sizes: the show's own canvas, and a phone's drawing buffer
+# (the show on the whole of a browser window of that size: ?desktop).
+FOUNTAIN_SIZES = (("640x480", (800, 600), ""), ("1170x877", (1170, 877), "?desktop"))
+
+
+def frame_rates(root, seconds):
+    """The show's fountain against the plain WebGL page at each size, then the
+    show's cube; the fountain's peers take turns, A B A B."""
+    rates = {}
+    for label, window, query in FOUNTAIN_SIZES:
+        show, plain = [], []
+        for _ in range(2):
+            driver, profile = browser(unlimited=True, size=window)
+            try:
+                driver.get(root + query)
+                wait(driver, "return window.showTest && showTest.framesShown > 30")
+                size = driver.execute_script("var c = document.getElementById('canvas');"
+                                             " return [c.width, c.height]")
+                show.append(rate(driver, seconds))
+                if not query:
+                    ActionChains(driver).key_down(Keys.SPACE).perform()
+                    wait(driver, "var p = Module._tembrolis_controls() >> 2; "
+                                 "return HEAP32[p + 3] === 0 || null")
+                    ActionChains(driver).key_up(Keys.SPACE).perform()
+                    rates.setdefault("cube", []).append(rate(driver, seconds))
+                driver.get(root + "bench/fountain_plain.html?width=%d&height=%d" % tuple(size))
+                wait(driver, "return window.showTest && showTest.framesShown > 30")
+                plain.append(rate(driver, seconds))
+            finally:
+                close(driver, profile)
+        rates["fountain " + label] = {"show": statistics.median(show),
+                                      "plain": statistics.median(plain),
+                                      "size": "%dx%d" % tuple(size)}
+    rates["cube"] = statistics.median(rates["cube"])
+    return rates
+
+
+def first_frame_ms(driver, url, show):
+    """Milliseconds from navigation start to the animation frame after the
+    first draw; for the show, less the time its question was open."""
+    driver.get("about:blank")
+    driver.get(url)
+    first = wait(driver, "return window.showTest && showTest.firstFrameAt")
+    if not show:
+        return first
+    times = driver.execute_script("return benchTimes")
+    return times["boxAt"] + (first - times["answeredAt"])
+
+
+# The first frame's pages: the show, the least program built as the show is
+# (the goal's yardstick), and an empty WebGL page (the floor, no goal).
+FIRST_FRAME_PAGES = (("show", "", True), ("minimal", "bench/first_frame.html", False),
+                     ("empty", "web_empty.html", False))
+
+
+def first_frames(root, rounds):
+    """Warm: one browser that has drawn each page once already; cold: a fresh
+    browser (and its GPU process) for every load. The pages take turns."""
+    measured = {"warm": {name: [] for name, _, _ in FIRST_FRAME_PAGES},
+                "cold": {name: [] for name, _, _ in FIRST_FRAME_PAGES}}
     driver, profile = browser()
     try:
-        if show:
-            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_YES})
-        driver.get(url)
-        first = wait(driver, "return window.showTest && showTest.firstFrameAt")
-        if not show:
-            return first
-        times = driver.execute_script("return benchTimes")
-        return times["boxAt"] + (first - times["answeredAt"])
+        for _, page, show in FIRST_FRAME_PAGES:
+            first_frame_ms(driver, root + page, show)
+        for _ in range(rounds):
+            for name, page, show in FIRST_FRAME_PAGES:
+                measured["warm"][name].append(first_frame_ms(driver, root + page, show))
     finally:
         close(driver, profile)
+    for _ in range(rounds):
+        for name, page, show in FIRST_FRAME_PAGES:
+            driver, profile = browser()
+            try:
+                measured["cold"][name].append(first_frame_ms(driver, root + page, show))
+            finally:
+                close(driver, profile)
+    result = {}
+    for state, times in measured.items():
+        result[state] = {name: statistics.median(values) for name, values in times.items()}
+        result[state]["ratio"] = statistics.median(
+            s / m for s, m in zip(times["show"], times["minimal"]))
+    return result
 
 
 def main():
@@ -127,22 +187,20 @@ def main():
     parser.add_argument("site")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=3.0)
+    parser.add_argument("--programs", help="the web build's bench-programs/ (default: beside "
+                                           "the site)")
     args = parser.parse_args()
     site = os.path.abspath(args.site)
     folder = tempfile.mkdtemp(prefix="web-bench-site-")
     for name in os.listdir(site):
         os.symlink(os.path.join(site, name), os.path.join(folder, name))
     os.symlink(os.path.join(HERE, "web_empty.html"), os.path.join(folder, "web_empty.html"))
+    os.symlink(os.path.abspath(args.programs or os.path.join(site, "..", "bench-programs")),
+               os.path.join(folder, "bench"))
     server, root = browser_page.serve(folder)
     try:
-        result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds)}
-        show, empty = [], []
-        for _ in range(args.rounds):  # A B A B: the machine's drift hits both alike
-            show.append(first_frame_ms(root, True))
-            empty.append(first_frame_ms(root + "web_empty.html", False))
-        result["first_frame_ms"] = {"show": statistics.median(show),
-                                    "empty": statistics.median(empty)}
-        result["first_frame_ratio"] = statistics.median(s / e for s, e in zip(show, empty))
+        result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds),
+                  "first_frame_ms": first_frames(root, args.rounds)}
     finally:
         server.shutdown()
         shutil.rmtree(folder, ignore_errors=True)
