@@ -364,7 +364,8 @@ GOALS = {
     "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
     "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
     "web weight": ("<=", 250),  # KB of .js + .wasm, gzip-compressed
-    "web first frame": ("<=", 2.0),  # navigation to first frame, the show / an empty WebGL page
+    "web first frame": ("<=", 1.2),  # navigation to first frame, the show / the least program
+    "web fountain": (">=", 0.9),  # frames/s, the show / a plain page drawing it in one draw
 }
 
 # Kinds of the decoding race ("rle8real": random literal stretches and runs),
@@ -734,9 +735,11 @@ def pacing_rows(run):
 
 
 def web_rows(run):
-    """The web build: its weight, its frame rates in Chromium's software WebGL
-    (a figure to watch beside the frames part's, with no goal: the renderers
-    differ) and its first frame against an empty WebGL page."""
+    """The web build: its weight; the fountain's frame rate in Chromium's
+    software WebGL against a plain WebGL page drawing it in one batched draw,
+    at the show's canvas and a phone's size (the cube's rate, with no peer, is
+    a figure to watch); the first frame against the least program built as
+    the show is, warm and cold, with an empty WebGL page as the floor."""
     site = os.path.abspath(run.args.site)
     if not os.path.exists(os.path.join(site, "tembrolis.wasm")):
         return [(f"web: no site in {site} (scripts/web.sh --build)", "-", "", "MISSED")]
@@ -747,15 +750,22 @@ def web_rows(run):
         text=True).stdout)
     rows = [goal_row("web: page weight, .js + .wasm gzip-compressed (KB)",
                      f"{measured['weight_kb']:.0f}", "web weight", measured["weight_kb"])]
-    for scene, rate in measured["fps"].items():
-        rows.append((f"web: frames/s {scene} in headless Chromium, frame limit off",
-                     f"{rate:.0f}", "", ""))
-    first = measured["first_frame_ms"]
-    rows.append(("web: navigation to first frame, show / empty WebGL page (ms, median)",
-                 f"{first['show']:.0f} / {first['empty']:.0f}", "", ""))
-    rows.append(goal_row("web: first frame, show / empty WebGL page",
-                         f"{measured['first_frame_ratio']:.3f}", "web first frame",
-                         measured["first_frame_ratio"]))
+    for name, rates in measured["fps"].items():
+        if name == "cube":
+            rows.append(("web: frames/s cube in headless Chromium, frame limit off",
+                         f"{rates:.0f}", "", ""))
+            continue
+        rows.append((f"web: frames/s {name}, show / plain WebGL page (one batched draw)",
+                     f"{rates['show']:.0f} / {rates['plain']:.0f}", "", ""))
+        rows.append(goal_row(f"web: {name} ({rates['size']}) frame rate, show / plain page",
+                             f"{rates['show'] / rates['plain']:.3f}", "web fountain",
+                             rates["show"] / rates["plain"]))
+    for state, first in measured["first_frame_ms"].items():
+        rows.append((f"web: first frame {state}, show / least program / empty page (ms, median)",
+                     f"{first['show']:.0f} / {first['minimal']:.0f} / {first['empty']:.0f}",
+                     "", ""))
+        rows.append(goal_row(f"web: first frame {state}, show / least program built alike",
+                             f"{first['ratio']:.3f}", "web first frame", first["ratio"]))
     return rows
 
 

@@ -100,7 +100,13 @@ def rate(driver, seconds):
 
 # The fountain's sizes: the show's own canvas, and a phone's drawing buffer
 # (the show on the whole of a browser window of that size: ?desktop).
+# The window is made so that its page's viewport has the size given.
 FOUNTAIN_SIZES = (("640x480", (800, 600), ""), ("1170x877", (1170, 877), "?desktop"))
+
+
+def fit_viewport(driver, size):
+    frame = driver.execute_script("return [outerWidth - innerWidth, outerHeight - innerHeight]")
+    driver.set_window_size(size[0] + frame[0], size[1] + frame[1])
 
 
 def frame_rates(root, seconds):
@@ -112,6 +118,7 @@ def frame_rates(root, seconds):
         for _ in range(2):
             driver, profile = browser(unlimited=True, size=window)
             try:
+                fit_viewport(driver, window)
                 driver.get(root + query)
                 wait(driver, "return window.showTest && showTest.framesShown > 30")
                 size = driver.execute_script("var c = document.getElementById('canvas');"

@@ -274,16 +274,19 @@
         }).catch(function() { return null; });
     }
 
+    // The defaults are fetched while the store is read, and left unused where
+    // the user has a picture of their own.
     function gatherPictures() {
+        var defaults = kPictureNames.map(fetchDefault);
         return storedPictures().then(function(stored) {
-            return Promise.all(kPictureNames.map(function(name) {
+            return Promise.all(kPictureNames.map(function(name, index) {
                 var slotText = document.querySelector('.slot[data-name="' + name + '"] .chosen');
                 if (stored[name]) {
                     slotText.textContent = 'yours: ' + stored[name].fileName;
                     return stored[name].bytes;
                 }
                 slotText.textContent = 'default (' + name + ')';
-                return fetchDefault(name);
+                return defaults[index];
             }));
         });
     }
@@ -304,7 +307,9 @@
         }
     }
 
-    function start(context, pictures) {
+    // The program is fetched and compiled while the pictures are gathered;
+    // its start waits for them (a run dependency of the runtime's).
+    function start(context, picturesGathered) {
         window.Module = {
             canvas: canvas,
             preinitializedWebGLContext: context,
@@ -313,10 +318,14 @@
             printErr: function(text) { console.warn(text); },
             preRun: [function() {
                 FS.init(null, lineStream(standardOutputLine), lineStream(standardErrorLine));
-                kPictureNames.forEach(function(name, index) {
-                    if (pictures[index] !== null) {
-                        FS.writeFile(name, new Uint8Array(pictures[index]));
-                    }
+                addRunDependency('pictures');
+                picturesGathered.then(function(pictures) {
+                    kPictureNames.forEach(function(name, index) {
+                        if (pictures[index] !== null) {
+                            FS.writeFile(name, new Uint8Array(pictures[index]));
+                        }
+                    });
+                    removeRunDependency('pictures');
                 });
             }],
             onExit: function(code) { ended('The show ended (exit code ' + code + ')'); },
@@ -338,6 +347,9 @@
         document.body.appendChild(script);
     }
 
+    // The pictures' fetches go out before the context is made, which holds
+    // the page for a while.
+    var picturesGathered = gatherPictures();
     var context = showContext();
     if (!context) {
         document.getElementById('no-webgl').hidden = false;
@@ -346,5 +358,5 @@
         console.error('tembrolis: no WebGL in this browser');
         return;
     }
-    gatherPictures().then(function(pictures) { start(context, pictures); });
+    start(context, picturesGathered);
 })();
