@@ -73,6 +73,7 @@ mergeInto(LibraryManager.library, {
   // layout is kept in `pendingLayout` meanwhile.
   $immediateBatch: {
     enabled: true, pending: false, open: false, mergeable: false, pendingLayout: null,
+    spare: null,
   },
   // A run is appended only while the pending ones hold fewer vertices than
   // this and fill less than this share of the emulation's vertex buffer: the
@@ -80,7 +81,7 @@ mergeInto(LibraryManager.library, {
   // the buffer to itself, as it would unbatched.
   $immediateBatchLimits: {vertices: 16384, bufferShare: 8},
 
-  $immediateBatchLayout__deps: ['$GLImmediateSetup'],
+  $immediateBatchLayout__deps: ['$GLImmediateSetup', '$immediateBatch'],
   $immediateBatchLayout: {
     // The begin/end state of the run being written.
     take: function() {
@@ -97,8 +98,17 @@ mergeInto(LibraryManager.library, {
       GLImmediate.clientAttributes = layout.attributes;
       GLImmediate.enabledClientAttributes = layout.enabled;
     },
-    // A fresh layout for a run, as the emulation's glBegin makes one.
+    // A fresh layout for a run, as the emulation's glBegin makes one; the
+    // layout of a run merged into the pending one is kept for the next.
     fresh: function() {
+      var spare = immediateBatch.spare;
+      if (spare) {
+        immediateBatch.spare = null;
+        spare.components.fill(0);
+        spare.pointer = 0;
+        spare.enabled.length = 0;
+        return spare;
+      }
       var components = [];
       for (var i = 0; i < GLImmediate.NUM_ATTRIBUTES; i++) {
         components[i] = 0;
@@ -221,6 +231,7 @@ mergeInto(LibraryManager.library, {
           pending.components[i] += run.components[i];
         }
         layout.put(pending);
+        batch.spare = run;
         batch.mergeable = immediateBatchMergeable(
             GLImmediate.mode, pending.components[GLImmediate.VERTEX]);
         return;
