@@ -10,10 +10,11 @@ decode_bench.
 Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
                   [--threads N] [--cores N|LIST] [--only PART[,PART]] [--smoke]
 PART is one of: frames, frames2 (the frame race on two cores), start,
-instructions, decode, pacing (--fps 60 against the unpaced show over the
-same frames and against a bare sleep loop, beside the reference loop paced
-alike), web (the web build's site in headless Chromium, run by
-web_bench.py under Debian's Python; --site names the site); and poll (not in
+instructions, decode (at 1024, 4096 and the largest side accepted), pacing
+(--fps 60 against the reference loop paced alike, beside the unpaced show and
+a bare sleep loop), web (the web build's site in headless Chromium against a
+plain WebGL fountain and the least program built alike, run by web_bench.py
+under Debian's Python; --site names the site); and poll (not in
 the default run), which prices SDL's event check per frame. --smoke runs every
 part once at the least size and checks only that each gave its rows (the test
 command runs it).
