@@ -25,6 +25,16 @@ mergeInto(LibraryManager.library, {
     immediateState.normalGiven = true;
   },
 
+  // Hints are only hints in GL; WebGL 1 knows one of them, and any other
+  // (the scene's perspective-correction hint) would be a GL error and a
+  // warning in the console.
+  glHint__sig: 'vii',
+  glHint: function(target, mode) {
+    if (target == 0x8192 /* GL_GENERATE_MIPMAP_HINT */) {
+      GLctx.hint(target, mode);
+    }
+  },
+
   glVertex3f__deps: ['$immediateState', '$GLImmediate'],
   glVertex3f__sig: 'vfff',
   glVertex3f: function(x, y, z) {
