@@ -2,7 +2,8 @@
 // is a sequence of glBegin/glEnd runs with state changes, texture binds and
 // read-backs between them, drawn once with batching and once without; every
 // read-back must be the same pixels, and the batched draw calls as few as the
-// row expects (so that a batching that never merges fails too). Prints one
+// row expects (so that a batching that never merges fails too), and where a
+// row swaps, all of them made before the frame is shown. Prints one
 // line per row and exits with the count of rows that failed. Runs in the
 // browser (tests/web/web_test.py, beside immediate_batch_table.html).
 #include "win_api.h"
@@ -11,6 +12,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +39,7 @@ enum Step {
     kViewport, // a smaller viewport
     kFlush,    // glFlush
     kNormal,   // the current normal given: from now on every vertex has one
+    kSwap,     // SwapBuffers: the browser shows the frame (last in its row)
 };
 
 struct Row {
@@ -68,10 +71,12 @@ const Row kRows[] = {
     {"strips are never joined", {kStrip, kStrip}, 2},
     {"another vertex layout between", {kQuad, kColouredQuad, kQuad, kQuad}, 3},
     {"an empty run between", {kQuad, kEmptyRun, kQuad}, 2},
+    {"the swap: drawn before the frame is shown", {kQuad, kQuad, kSwap}, 1},
     {"a normal from the second run on", {kQuad, kNormal, kQuad, kQuad}, 2},
 };
 
 GLuint textures[2];
+HDC deviceContext;
 
 void MakeTextures() {
     // 2 x 2, RGBA, half transparent in places, so that blending shows.
@@ -203,6 +208,9 @@ void Take(Step step, int index, std::vector<unsigned char>& readings) {
     case kNormal:
         glNormal3f(0.0f, 0.0f, 1.0f);
         break;
+    case kSwap:
+        SwapBuffers(deviceContext);
+        break;
     }
 }
 
@@ -226,7 +234,13 @@ EM_JS(void, StartPass, (int batched), {
 
 EM_JS(int, DrawsSoFar, (), { return Module.tableDraws; });
 
-// One pass of a row; returns its read-backs (one at the end), and the draws.
+// The draws made when the page was last told of a frame shown
+// (immediate_batch_table.html notes them).
+EM_JS(int, DrawsWhenShown, (), { return Module.tableDrawsWhenShown; });
+
+// One pass of a row; returns its read-backs (one at the end, unless the row
+// ends with the swap: the drawing buffer is the browser's after it), and the
+// draws, all of them made before the frame was shown where the row swaps.
 std::vector<unsigned char> Run(const Row& row, bool batched, int* draws) {
     Reset();
     StartPass(batched ? 1 : 0);
@@ -234,6 +248,10 @@ std::vector<unsigned char> Run(const Row& row, bool batched, int* draws) {
     int index = 0;
     for (Step step : row.steps) {
         Take(step, index++, readings);
+    }
+    if (row.steps.back() == kSwap) {
+        *draws = DrawsWhenShown();
+        return readings;
     }
     ReadBack(readings);
     *draws = DrawsSoFar();
@@ -258,6 +276,7 @@ bool MakeContext() {
     HWND window = CreateWindowExA(0, "table", "table", WS_POPUP, 0, 0, kSide, kSide, nullptr,
                                   nullptr, nullptr, nullptr);
     HDC dc = window ? GetDC(window) : nullptr;
+    deviceContext = dc;
     const int format = dc ? ChoosePixelFormat(dc, &descriptor) : 0;
     HGLRC context =
         format != 0 && SetPixelFormat(dc, format, &descriptor) ? wglCreateContext(dc) : nullptr;
@@ -294,5 +313,7 @@ int main() {
         }
     }
     std::printf("%d failed\n", failed);
-    return failed;
+    // exit(), not a return: after the swap's wait main runs on from the browser's
+    // callback, where a return would not end the program.
+    std::exit(failed);
 }
