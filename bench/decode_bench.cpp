@@ -13,7 +13,8 @@
 //
 // --no-huge-pages turns transparent huge pages off for this process
 // (prctl PR_SET_THP_DISABLE), as on a system set to "never"; --side=N writes and
-// reads N x N pictures instead (the bench's smoke form).
+// reads N x N pictures instead (the bench's smoke form, and the sizes either side
+// of 4096 that the bench's decoder part also runs).
 //
 // The pictures are written on first use into the folder named by
 // TEMBROLIS_BENCH_PICTURES (default: bench_pictures in the current folder).
@@ -39,12 +40,16 @@
 
 namespace {
 
-// The pictures' side: 4096, or what --side gives (the smoke form's tiny pictures).
+// The pictures' side: 4096, or what --side gives (the smoke form's tiny
+// pictures, 1024, the largest accepted).
 struct BenchSize {
     int side;
 };
 
 BenchSize benchSize{4096};
+// The largest side --side takes: the largest square picture the loader accepts
+// (its cap is 2^25 pixels).
+const int kLargestSide = 5792;
 const PictureKind kKinds[] = {PictureKind::Rgb24, PictureKind::Rgb32, PictureKind::Indexed8,
                               PictureKind::Rle8, PictureKind::Rle8Realistic};
 
@@ -467,8 +472,8 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strncmp(argv[1], "--side=", 7) == 0) {
         benchSize.side = std::atoi(argv[1] + 7);
-        if (benchSize.side <= 0 || benchSize.side > 4096) {
-            std::fprintf(stderr, "--side: 1 to 4096\n");
+        if (benchSize.side <= 0 || benchSize.side > kLargestSide) {
+            std::fprintf(stderr, "--side: 1 to %d\n", kLargestSide);
             return 1;
         }
         argv[1] = argv[0];

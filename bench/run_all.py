@@ -10,12 +10,12 @@ decode_bench.
 Usage: run_all.py BIN_DIR [--pairs N] [--rounds N] [--slices N] [--seconds S]
                   [--threads N] [--cores N|LIST] [--only PART[,PART]] [--smoke]
 PART is one of: frames, frames2 (the frame race on two cores), start,
-instructions, decode, pacing (--fps 60 against the unpaced show over the
-same frames and against a bare sleep loop, beside the reference loop paced
-alike), web (the web build's site in headless Chromium, run by
-web_bench.py under Debian's Python; --site names the site), saver (CPU
-seconds a minute as a screen saver, --root, against xscreensaver's gears at
-its defaults); and poll (not in
+instructions, decode (at 1024, 4096 and the largest side accepted), pacing
+(--fps 60 against the reference loop paced alike, beside the unpaced show and
+a bare sleep loop), web (the web build's site in headless Chromium against a
+plain WebGL fountain and the least program built alike, run by web_bench.py
+under Debian's Python; --site names the site), saver (CPU seconds a minute as
+a screen saver, --root, against xscreensaver's gears at its defaults); and poll (not in
 the default run), which prices SDL's event check per frame. --smoke runs every
 part once at the least size and checks only that each gave its rows (the test
 command runs it).
@@ -365,10 +365,11 @@ GOALS = {
     "start-up/bare": ("<=", 1.05),  # first frame, real / bare windowed SDL GL program
     "exit/window": ("<=", 1.5),  # Esc to the process gone, fullscreen / --window
     "instructions/frame": ("<=", 5000),  # our own code, the scene's and the program's
-    "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / unpaced
-    "paced spread": ("<=", 1.5),  # p99 - p1 of frame intervals, --fps 60 / bare sleep loop
+    "paced CPU/frame": ("<=", 1.05),  # CPU time per frame, --fps 60 / the reference paced alike
+    "paced spread": ("<=", 1.1),  # p99 - p1 of frame intervals, --fps 60 / the reference alike
     "web weight": ("<=", 250),  # KB a first visit fetches (the offline copy), gzip-compressed
-    "web first frame": ("<=", 2.0),  # navigation to first frame, the show / an empty WebGL page
+    "web first frame": ("<=", 1.2),  # navigation to first frame, the show / the least program
+    "web fountain": (">=", 0.9),  # frames/s, the show / a plain page drawing it in one draw
     "saver CPU": ("<=", 1.0),  # CPU seconds a minute as a screen saver, the show / gears
 }
 
@@ -376,6 +377,8 @@ GOALS = {
 # and the most ours may take per kind as a share of the floor's time (the file
 # read() once into a fresh buffer of the output's size).
 DECODE_KINDS = ("24", "32", "8", "rle8", "rle8real")
+# The largest square picture the loader accepts: its pixel cap is 2^25 pixels.
+LARGEST_SIDE = 5792
 FLOOR_GOALS = {"24": 1.0, "32": 1.0, "8": 1.3, "rle8": 2.0, "rle8real": 2.0}
 SDL_GOAL = 2.5   # SDL_LoadBMP + blits into RGB24, and into RGBA32, over ours
 STB_GOAL = 4.0   # stb_image over ours
@@ -426,9 +429,10 @@ def bench_decode(bin_dir, repetitions, side=4096):
     return times, peaks
 
 
-def decode_rows(times, peaks):
-    """The decoder's rows of the table: each goal with its ratio in every huge-page
-    setting (system · all · off), met only when met in all three."""
+def decode_rows(times, peaks, side):
+    """The decoder's rows of the table for side x side pictures: each goal with
+    its ratio in every huge-page setting (system · all · off), met only when
+    met in all three."""
     settings = [setting for setting, _, _ in HUGE_PAGE_SETTINGS]
     label = " · ".join(settings)
     rows = []
@@ -443,10 +447,10 @@ def decode_rows(times, peaks):
             return
         shown = " · ".join(f"{r:.2f}" for r in ratios)
         if goal is None:  # for scale only
-            rows.append((f"decode {kind}: {measure} ({label})", shown, "", ""))
+            rows.append((f"decode {side}² {kind}: {measure} ({label})", shown, "", ""))
             return
         met = all(r >= goal if at_least else r <= goal for r in ratios)
-        rows.append((f"decode {kind}: {measure} ({label})", shown,
+        rows.append((f"decode {side}² {kind}: {measure} ({label})", shown,
                      f"{'>=' if at_least else '<='} {goal}x", verdict(met)))
 
     for kind in DECODE_KINDS:
@@ -455,7 +459,7 @@ def decode_rows(times, peaks):
         ms = " · ".join(f"{times[s].get(('ours', kind), 0):.1f}/"
                         f"{times[s].get(('floor', kind), 0):.1f}/"
                         f"{times[s].get(('floor_reused', kind), 0):.1f}" for s in settings)
-        rows.append((f"decode {kind}: ms ours/floor/floor reused ({label})", ms, "", ""))
+        rows.append((f"decode {side}² {kind}: ms ours/floor/floor reused ({label})", ms, "", ""))
         ratio_row("ours / floor", kind, "ours", "floor", FLOOR_GOALS[kind], False)
         ratio_row("ours / floor reused", kind, "ours", "floor_reused", None, False)
         ratio_row("SDL RGB24 / ours", kind, "sdl", "ours", SDL_GOAL, True)
@@ -463,14 +467,14 @@ def decode_rows(times, peaks):
         if ("stb", kind) in times["system"]:
             ratio_row("stb_image / ours", kind, "stb", "ours", STB_GOAL, True)
         else:
-            rows.append((f"decode {kind}: stb_image / ours", "stb reads no RLE", "", ""))
+            rows.append((f"decode {side}² {kind}: stb_image / ours", "stb reads no RLE", "", ""))
         if ("ours", kind) in peaks:
             file_kb, output_kb, peak_kb = peaks[("ours", kind)]
             limit_kb = output_kb + PEAK_SLACK_KB
             others = ", ".join(f"{loader} {peaks[(loader, kind)][2]}"
                                for loader in ("floor", "sdl", "sdl_rgba", "sdl_convert", "stb")
                                if (loader, kind) in peaks)
-            rows.append((f"decode {kind}: peak KiB (file {file_kb}, output {output_kb}), "
+            rows.append((f"decode {side}² {kind}: peak KiB (file {file_kb}, output {output_kb}), "
                          f"ours ({others})", f"{peak_kb}", f"<= {limit_kb}",
                          verdict(peak_kb <= limit_kb)))
     return rows
@@ -706,14 +710,15 @@ def cpu_per_frame(presents):
 
 
 def pacing_rows(run):
-    """--fps 60 against the unpaced show over the same frames (CPU time per
-    frame) and against a bare clock_nanosleep(TIMER_ABSTIME) loop at 60 Hz
-    (spread of the frame intervals, a frame's moment being when its present
-    is done); beside them, with no goal, the same-GL reference loop paced the
-    bare way against itself unpaced, for what pacing costs any program
-    drawing these frames here. Rounds taken in turns; medians."""
+    """--fps 60 against the same-GL reference loop paced alike (its frames
+    drawn, handed over, slept to the tick and presented as the show's are):
+    CPU time per frame and the spread of the frame intervals (a frame's moment
+    being when its present is done). Beside them, with no goal, the show
+    against itself unpaced over the same frames, and both paced loops against
+    a bare clock_nanosleep(TIMER_ABSTIME) loop at 60 Hz that presents
+    nothing: peers that do other work. Rounds taken in turns; medians."""
     rates, cpu_ratios, spreads, asked_spreads, bare_spreads = [], [], [], [], []
-    reference_ratios, reference_spreads = [], []
+    reference_ratios, reference_spreads, peer_cpu_ratios = [], [], []
     fps = str(PACED_FPS)
     for _ in range(run.sizes["rounds"]):
         unpaced, paced = paced_pair(run, ["tembrolis"], ["tembrolis", "--fps", fps])
@@ -724,34 +729,43 @@ def pacing_rows(run):
                               check=True)
         rates.append((len(paced) - 1) / ((paced[-1][1] - paced[0][1]) / 1e9))
         cpu_ratios.append(cpu_per_frame(paced) / cpu_per_frame(unpaced))
+        peer_cpu_ratios.append(cpu_per_frame(paced) / cpu_per_frame(reference_paced))
         spreads.append(spread_ns([done for _, done, _ in paced]))
         asked_spreads.append(spread_ns([asked for asked, _, _ in paced]))
         bare_spreads.append(spread_ns([int(line) for line in bare.stdout.split()]))
         reference_ratios.append(cpu_per_frame(reference_paced) / cpu_per_frame(reference_unpaced))
         reference_spreads.append(spread_ns([done for _, done, _ in reference_paced]))
-        print(f"  pacing round: CPU/frame paced {cpu_per_frame(paced) / 1e6:.3f} ms, unpaced "
-              f"{cpu_per_frame(unpaced) / 1e6:.3f} ms (ratio {cpu_ratios[-1]:.3f}), reference "
-              f"{reference_ratios[-1]:.3f}; spread us: done {spreads[-1] / 1e3:.0f}, asked "
-              f"{asked_spreads[-1] / 1e3:.0f}, reference {reference_spreads[-1] / 1e3:.0f}, "
-              f"bare {bare_spreads[-1] / 1e3:.0f}", file=sys.stderr)
+        print(f"  pacing round: CPU/frame paced {cpu_per_frame(paced) / 1e6:.3f} ms, reference "
+              f"paced {cpu_per_frame(reference_paced) / 1e6:.3f} ms (ratio "
+              f"{peer_cpu_ratios[-1]:.3f}), unpaced {cpu_per_frame(unpaced) / 1e6:.3f} ms; "
+              f"spread us: done {spreads[-1] / 1e3:.0f}, asked {asked_spreads[-1] / 1e3:.0f}, "
+              f"reference {reference_spreads[-1] / 1e3:.0f}, bare {bare_spreads[-1] / 1e3:.0f}",
+              file=sys.stderr)
+    peer_spread_ratios = [a / b for a, b in zip(spreads, reference_spreads)]
     ratios = [a / b for a, b in zip(spreads, bare_spreads)]
     reference_spread_ratios = [a / b for a, b in zip(reference_spreads, bare_spreads)]
     return [
         (f"frames/s with --fps {fps} (median of {len(rates)})", f"{median(rates):.2f}", "", ""),
-        goal_row(f"CPU time/frame --fps {fps} / unpaced, same frames (rounds "
-                 f"{min(cpu_ratios):.3f}-{max(cpu_ratios):.3f})", f"{median(cpu_ratios):.3f}",
-                 "paced CPU/frame", median(cpu_ratios)),
-        (f"  the same for the reference loop paced alike (rounds "
+        goal_row(f"CPU time/frame --fps {fps} / reference loop paced alike (rounds "
+                 f"{min(peer_cpu_ratios):.3f}-{max(peer_cpu_ratios):.3f})",
+                 f"{median(peer_cpu_ratios):.3f}", "paced CPU/frame", median(peer_cpu_ratios)),
+        (f"  CPU time/frame --fps {fps} / unpaced, same frames (rounds "
+         f"{min(cpu_ratios):.3f}-{max(cpu_ratios):.3f})", f"{median(cpu_ratios):.3f}", "", ""),
+        (f"  the same for the reference loop (rounds "
          f"{min(reference_ratios):.3f}-{max(reference_ratios):.3f})",
          f"{median(reference_ratios):.3f}", "", ""),
-        (f"frame interval p99-p1, --fps {fps} / bare sleep loop (us)",
-         f"{median(spreads) / 1e3:.0f} / {median(bare_spreads) / 1e3:.0f}", "", ""),
-        (f"  the same when the presents were asked for / reference loop paced (us)",
-         f"{median(asked_spreads) / 1e3:.0f} / {median(reference_spreads) / 1e3:.0f}", "", ""),
-        goal_row(f"spread --fps {fps} / bare sleep loop (rounds {min(ratios):.2f}-"
-                 f"{max(ratios):.2f})", f"{median(ratios):.2f}", "paced spread", median(ratios)),
-        (f"  the same for the reference loop paced (rounds {min(reference_spread_ratios):.2f}-"
-         f"{max(reference_spread_ratios):.2f})", f"{median(reference_spread_ratios):.2f}", "", ""),
+        (f"frame interval p99-p1, --fps {fps} / reference paced / bare sleep loop (us)",
+         f"{median(spreads) / 1e3:.0f} / {median(reference_spreads) / 1e3:.0f} / "
+         f"{median(bare_spreads) / 1e3:.0f}", "", ""),
+        (f"  the same when the presents were asked for (us)",
+         f"{median(asked_spreads) / 1e3:.0f}", "", ""),
+        goal_row(f"spread --fps {fps} / reference loop paced alike (rounds "
+                 f"{min(peer_spread_ratios):.2f}-{max(peer_spread_ratios):.2f})",
+                 f"{median(peer_spread_ratios):.2f}", "paced spread",
+                 median(peer_spread_ratios)),
+        (f"  spread --fps {fps} / bare sleep loop (rounds {min(ratios):.2f}-"
+         f"{max(ratios):.2f}); the reference loop's {median(reference_spread_ratios):.2f}",
+         f"{median(ratios):.2f}", "", ""),
     ]
 
 
@@ -803,9 +817,11 @@ def saver_rows(run):
 
 
 def web_rows(run):
-    """The web build: its weight, its frame rates in Chromium's software WebGL
-    (a figure to watch beside the frames part's, with no goal: the renderers
-    differ) and its first frame against an empty WebGL page."""
+    """The web build: its weight; the fountain's frame rate in Chromium's
+    software WebGL against a plain WebGL page drawing it in one batched draw,
+    at the show's canvas and a phone's size (the cube's rate, with no peer, is
+    a figure to watch); the first frame against the least program built as
+    the show is, warm and cold, with an empty WebGL page as the floor."""
     site = os.path.abspath(run.args.site)
     if not os.path.exists(os.path.join(site, "tembrolis.wasm")):
         return [(f"web: no site in {site} (scripts/web.sh --build)", "-", "", "MISSED")]
@@ -816,20 +832,32 @@ def web_rows(run):
         text=True).stdout)
     rows = [goal_row("web: page weight, the site kept offline, gzip-compressed (KB)",
                      f"{measured['weight_kb']:.0f}", "web weight", measured["weight_kb"])]
-    for scene, rate in measured["fps"].items():
-        rows.append((f"web: frames/s {scene} in headless Chromium, frame limit off",
-                     f"{rate:.0f}", "", ""))
-    first = measured["first_frame_ms"]
-    rows.append(("web: navigation to first frame, show / empty WebGL page (ms, median)",
-                 f"{first['show']:.0f} / {first['empty']:.0f}", "", ""))
-    rows.append(goal_row("web: first frame, show / empty WebGL page",
-                         f"{measured['first_frame_ratio']:.3f}", "web first frame",
-                         measured["first_frame_ratio"]))
+    for name, rates in measured["fps"].items():
+        if name == "cube":
+            rows.append(("web: frames/s cube in headless Chromium, frame limit off",
+                         f"{rates:.0f}", "", ""))
+            continue
+        rows.append((f"web: frames/s {name}, show / plain WebGL page (one batched draw)",
+                     f"{rates['show']:.0f} / {rates['plain']:.0f}", "", ""))
+        rows.append(goal_row(f"web: {name} ({rates['size']}) frame rate, show / plain page",
+                             f"{rates['show'] / rates['plain']:.3f}", "web fountain",
+                             rates["show"] / rates["plain"]))
+    for state, first in measured["first_frame_ms"].items():
+        rows.append((f"web: first frame {state}, show / least program / empty page (ms, median)",
+                     f"{first['show']:.0f} / {first['minimal']:.0f} / {first['empty']:.0f}",
+                     "", ""))
+        rows.append(goal_row(f"web: first frame {state}, show / least program built alike",
+                             f"{first['ratio']:.3f}", "web first frame", first["ratio"]))
     return rows
 
 
 def decode_part_rows(run):
-    return decode_rows(*bench_decode(run.bin_dir, run.sizes["rounds"], run.sizes["decode side"]))
+    """The decoder at each side: 1024 (a 3 MiB picture, below the loader's
+    large-block size), 4096 and the largest square the pixel cap accepts."""
+    rows = []
+    for side in run.sizes["decode sides"]:
+        rows += decode_rows(*bench_decode(run.bin_dir, run.sizes["rounds"], side), side)
+    return rows
 
 
 # The parts of the bench in the order they run: name, the function that runs
@@ -855,10 +883,11 @@ def run_sizes(args):
     means anything)."""
     if args.smoke:
         return {"pairs": 1, "slices": 2, "rounds": 2, "seconds": 0.5, "start rounds": 2,
-                "scene frames": 10, "program seconds": 1.0, "decode side": 64}
+                "scene frames": 10, "program seconds": 1.0, "decode sides": (64,)}
     return {"pairs": args.pairs, "slices": args.slices, "rounds": args.rounds,
             "seconds": args.seconds, "start rounds": 3 * args.rounds, "scene frames": 300,
-            "program seconds": 20.0, "decode side": 4096}
+            "program seconds": 20.0,
+            "decode sides": (1024, 4096, LARGEST_SIDE)}
 
 
 class Run:

@@ -1,20 +1,25 @@
 #!/usr/bin/python3
 """The web build's benchmark: the page's weight, frames per second in headless
-Chromium (also at a phone's size), and the time from navigation to the first
-frame against an empty WebGL page that clears and presents once. Prints one
-JSON object.
+Chromium against a plain WebGL page drawing the same fountain, and the time
+from navigation to the first frame against the least Emscripten program built
+as the show is and an empty WebGL page. Prints one JSON object.
 
-Usage: web_bench.py SITE [--rounds N] [--seconds S]
+Usage: web_bench.py SITE [--rounds N] [--seconds S] [--programs DIR]
+  (DIR: the web build's bench-programs/, by default beside SITE)
 Runs under Debian's /usr/bin/python3, which sees the packaged selenium.
 
-Frames: the show's rate in Chromium's software WebGL (SwiftShader) with the
-browser's frame-rate limit off, so that requestAnimationFrame, which the
-show's swap waits for, comes as fast as the frames are drawn.
 Weight: what a first visit fetches, gzip-compressed: the files the service
 worker keeps for offline visits (it fetches them all) and the worker itself.
-First frame: the start screen comes before the show draws anything, so the
-time is navigation to the start screen plus "Start in the page" to the first
-frame; a script the page runs before its own presses it as soon as it can.
+Frames: in Chromium's software WebGL (SwiftShader) with the browser's
+frame-rate limit off, so that requestAnimationFrame, which the show's swap
+waits for, comes as fast as the frames are drawn; the fountain with a drawing
+buffer of 640 x 480 and of a phone's 1170 x 877 (?geometry, in a window with
+room for it), each against bench/web/fountain_plain.html at the show's canvas
+size, which draws the particles in one batched draw.
+First frame: every page is stamped at the animation frame after its first
+draw. The show is opened with ?window, which starts it at once, with neither
+the start screen nor the question. Warm: one browser that has shown every page
+once; cold: a fresh browser for each load.
 """
 
 import argparse
@@ -37,27 +42,10 @@ from show_driver import browser as browser_page
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATIENCE_S = 120
 
-# Starts the show in the page the moment the start screen offers it, and notes
-# when that was.
-AUTO_START = """
-window.benchTimes = {};
-new MutationObserver(function() {
-    var start = document.getElementById('start-in-page');
-    if (start && !start.disabled && !benchTimes.boxAt) {
-        benchTimes.boxAt = performance.now();
-        benchTimes.answeredAt = performance.now();
-        start.click();
-    }
-}).observe(document, {attributes: true, childList: true, subtree: true});
-"""
-# The phone the frame rate is also measured at: CSS px and pixel ratio.
-PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
-
-
-def browser(unlimited=False):
+def browser(unlimited=False, size=(800, 600)):
     profile = tempfile.mkdtemp(prefix="web-bench-profile-")
     options = webdriver.ChromeOptions()
-    flags = browser_page.chromium_flags((800, 600), profile)
+    flags = browser_page.chromium_flags(size, profile)
     if unlimited:
         flags += ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
     for flag in flags:
@@ -92,45 +80,100 @@ def page_weight_kb(site):
     return total / 1024.0
 
 
-def frame_rates(url, seconds, phone=False):
-    driver, profile = browser(unlimited=True)
-    try:
-        if phone:
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_START})
-        driver.get(url)
-        wait(driver, "return window.showTest && showTest.framesShown > 30")
-        rates = {}
-        for scene in ("fountain", "cube"):
-            start = driver.execute_script("return [showTest.framesShown, performance.now()]")
-            time.sleep(seconds)
-            end = driver.execute_script("return [showTest.framesShown, performance.now()]")
-            rates[scene] = (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
-            if scene == "cube" or phone:
-                break
-            ActionChains(driver).key_down(Keys.SPACE).perform()
-            wait(driver, "var p = Module._tembrolis_controls() >> 2; return HEAP32[p + 3] === 0 "
-                         "|| null")
-            ActionChains(driver).key_up(Keys.SPACE).perform()
-        return rates
-    finally:
-        close(driver, profile)
+def rate(driver, seconds):
+    """Frames a second the page shows over the next few seconds."""
+    start = driver.execute_script("return [showTest.framesShown, performance.now()]")
+    time.sleep(seconds)
+    end = driver.execute_script("return [showTest.framesShown, performance.now()]")
+    return (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
 
 
-def first_frame_ms(url, show):
-    """Milliseconds from navigation start to the first frame presented."""
+# The fountain's sizes: the show's own canvas, and a phone's drawing buffer,
+# each asked for with ?geometry in a browser window with room for it around
+# the page's top line and buttons.
+FOUNTAIN_SIZES = (("640x480", (1024, 768), "?geometry=640x480"),
+                  ("1170x877", (1400, 1200), "?geometry=1170x877"))
+
+
+def fit_viewport(driver, size):
+    frame = driver.execute_script("return [outerWidth - innerWidth, outerHeight - innerHeight]")
+    driver.set_window_size(size[0] + frame[0], size[1] + frame[1])
+
+
+def frame_rates(root, seconds):
+    """The show's fountain against the plain WebGL page at each size, then the
+    show's cube; the fountain's peers take turns, A B A B."""
+    rates = {}
+    for label, window, query in FOUNTAIN_SIZES:
+        show, plain = [], []
+        for _ in range(2):
+            driver, profile = browser(unlimited=True, size=window)
+            try:
+                fit_viewport(driver, window)
+                driver.get(root + query)
+                wait(driver, "return window.showTest && showTest.framesShown > 30")
+                size = driver.execute_script("var c = document.getElementById('canvas');"
+                                             " return [c.width, c.height]")
+                show.append(rate(driver, seconds))
+                if label == "640x480":
+                    ActionChains(driver).key_down(Keys.SPACE).perform()
+                    wait(driver, "var p = Module._tembrolis_controls() >> 2; "
+                                 "return HEAP32[p + 3] === 0 || null")
+                    ActionChains(driver).key_up(Keys.SPACE).perform()
+                    rates.setdefault("cube", []).append(rate(driver, seconds))
+                driver.get(root + "bench/fountain_plain.html?width=%d&height=%d" % tuple(size))
+                wait(driver, "return window.showTest && showTest.framesShown > 30")
+                plain.append(rate(driver, seconds))
+            finally:
+                close(driver, profile)
+        rates["fountain " + label] = {"show": statistics.median(show),
+                                      "plain": statistics.median(plain),
+                                      "size": "%dx%d" % tuple(size)}
+    rates["cube"] = statistics.median(rates["cube"])
+    return rates
+
+
+def first_frame_ms(driver, url):
+    """Milliseconds from navigation start to the animation frame after the
+    first draw."""
+    driver.get("about:blank")
+    driver.get(url)
+    return wait(driver, "return window.showTest && showTest.firstFrameAt")
+
+
+# The first frame's pages: the show, the least program built as the show is
+# (the goal's yardstick), and an empty WebGL page (the floor, no goal).
+FIRST_FRAME_PAGES = (("show", "?window"), ("minimal", "bench/first_frame.html"),
+                     ("empty", "web_empty.html"))
+
+
+def first_frames(root, rounds):
+    """Warm: one browser that has drawn each page once already; cold: a fresh
+    browser (and its GPU process) for every load. The pages take turns."""
+    measured = {"warm": {name: [] for name, _ in FIRST_FRAME_PAGES},
+                "cold": {name: [] for name, _ in FIRST_FRAME_PAGES}}
     driver, profile = browser()
     try:
-        if show:
-            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": AUTO_START})
-        driver.get(url)
-        first = wait(driver, "return window.showTest && showTest.firstFrameAt")
-        if not show:
-            return first
-        times = driver.execute_script("return benchTimes")
-        return times["boxAt"] + (first - times["answeredAt"])
+        for _, page in FIRST_FRAME_PAGES:
+            first_frame_ms(driver, root + page)
+        for _ in range(rounds):
+            for name, page in FIRST_FRAME_PAGES:
+                measured["warm"][name].append(first_frame_ms(driver, root + page))
     finally:
         close(driver, profile)
+    for _ in range(rounds):
+        for name, page in FIRST_FRAME_PAGES:
+            driver, profile = browser()
+            try:
+                measured["cold"][name].append(first_frame_ms(driver, root + page))
+            finally:
+                close(driver, profile)
+    result = {}
+    for state, times in measured.items():
+        result[state] = {name: statistics.median(values) for name, values in times.items()}
+        result[state]["ratio"] = statistics.median(
+            s / m for s, m in zip(times["show"], times["minimal"]))
+    return result
 
 
 def main():
@@ -138,24 +181,20 @@ def main():
     parser.add_argument("site")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=3.0)
+    parser.add_argument("--programs", help="the web build's bench-programs/ (default: beside "
+                                           "the site)")
     args = parser.parse_args()
     site = os.path.abspath(args.site)
     folder = tempfile.mkdtemp(prefix="web-bench-site-")
     for name in os.listdir(site):
         os.symlink(os.path.join(site, name), os.path.join(folder, name))
     os.symlink(os.path.join(HERE, "web_empty.html"), os.path.join(folder, "web_empty.html"))
+    os.symlink(os.path.abspath(args.programs or os.path.join(site, "..", "bench-programs")),
+               os.path.join(folder, "bench"))
     server, root = browser_page.serve(folder)
     try:
-        result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds)}
-        phone = frame_rates(root, args.seconds, phone=True)
-        result["fps"]["fountain at a phone's size (390 x 844 at 3)"] = phone["fountain"]
-        show, empty = [], []
-        for _ in range(args.rounds):  # A B A B: the machine's drift hits both alike
-            show.append(first_frame_ms(root, True))
-            empty.append(first_frame_ms(root + "web_empty.html", False))
-        result["first_frame_ms"] = {"show": statistics.median(show),
-                                    "empty": statistics.median(empty)}
-        result["first_frame_ratio"] = statistics.median(s / e for s, e in zip(show, empty))
+        result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds),
+                  "first_frame_ms": first_frames(root, args.rounds)}
     finally:
         server.shutdown()
         shutil.rmtree(folder, ignore_errors=True)

@@ -4,10 +4,10 @@
 # against a windowed bare SDL GL program, glxgears and a raw Xlib+GLX floor on
 # Xvfb and on Xorg's dummy driver (a real mode switch), instructions per frame
 # under callgrind, the picture decoder against the memory floor, SDL and
-# stb_image, --fps 60 against the unpaced show and a bare clock_nanosleep loop,
-# and the web build in headless Chromium (its weight, frame rates and first
-# frame against an empty WebGL page). Prints one table with every goal and its
-# ratio.
+# stb_image, --fps 60 against the same GL work paced alike, and the web build
+# in headless Chromium (its weight, the fountain against a plain WebGL page
+# drawing it in one draw, and the first frame against the least program built
+# alike, warm and cold). Prints one table with every goal and its ratio.
 # Extra arguments go to bench/run_all.py (e.g. --cores 6, --rounds 9, --only frames).
 # --smoke runs every part once at the least size and fails only when a part
 # breaks or gives no rows (the test command's stage; its figures mean nothing).

@@ -28,10 +28,16 @@ page:
   (?version, ?help and mistakes as the desktop prints them, ?window without
   the question, ?show-fps's line, ?fps's pace); after one visit the show
   starts offline; the page installs (no installability errors, the icons at
-  their sizes); a browser without WebGL is told so.
+  their sizes); a browser without WebGL is told so; a lost WebGL context ends the show as a
+  lost display does, and its return starts the show again by itself; batched
+  immediate mode draws what unbatched draws (the table of
+  immediate_batch_table.cpp). In every case the console holds no uncaught
+  error or unhandled rejection.
 
 Usage: PYTHONPATH=tools web_test.py --site build/web/site --native build/debug/bin
-  (--native: the desktop build's bin/, with tembrolis and web_reference)
+  (--native: the desktop build's bin/, with tembrolis and web_reference;
+  the web build's own test programs are taken from test-programs/ beside the
+  site, or --programs)
 Needs chromium, chromium-driver, python3-selenium (Debian's /usr/bin/python3)
 and ImageMagick (convert).
 """
@@ -65,11 +71,13 @@ WINDOW = (800, 600)  # smaller than the page, so that it could scroll
 
 # ---------------------------------------------------------------- serving
 
-def served_folder(site):
-    """The site at the root, and under missing/ the site without zil3.bmp."""
+def served_folder(site, programs):
+    """The site at the root, under missing/ the site without zil3.bmp, and
+    under programs/ the table's own programs."""
     root = tempfile.mkdtemp(prefix="web-test-site-")
     for name in os.listdir(site):
         os.symlink(os.path.abspath(os.path.join(site, name)), os.path.join(root, name))
+    os.symlink(os.path.abspath(programs), os.path.join(root, "programs"))
     missing = os.path.join(root, "missing")
     os.mkdir(missing)
     for name in os.listdir(site):
@@ -106,6 +114,11 @@ class Browser:
             self.console += [entry["message"] for entry in self.driver.get_log("browser")]
         except WebDriverException:
             pass
+
+    def uncaught_errors(self):
+        """The console's uncaught exceptions and unhandled rejections so far."""
+        self.keep_console()
+        return [line for line in self.console if "Uncaught" in line]
 
     def open(self, url):
         self.driver.get(url)
@@ -533,6 +546,37 @@ def case_fountain_as_on_the_desktop(browser, urls, native):
     browser.wait_end(0)
 
 
+LOSE_CONTEXT = "GLctx.getExtension('WEBGL_lose_context')"
+
+
+def case_context_lost_and_restored(browser, urls, native):
+    """A lost WebGL context is the show's lost display: one line, exit code
+    1; when the browser gives the context back, the page starts the show
+    again by itself, as it was started (here in the page)."""
+    browser.start_in_page(urls["site"])
+    browser.js("window.loseContext = %s; loseContext.loseContext();" % LOSE_CONTEXT)
+    browser.wait_end(1)
+    check(browser.lines().strip() == "tembrolis: the WebGL context was lost",
+          "the page says %r" % browser.lines())
+    browser.js("window.beforeRestore = true; loseContext.restoreContext();")
+    browser.wait("the page started again", lambda: browser.js("return !window.beforeRestore"))
+    browser.wait_frames()
+    check(browser.box() is None, "the restart asked the question")
+    check(browser.lines() == "", "lines after the restart: %r" % browser.lines())
+
+
+def case_batched_immediate_mode(browser, urls, native):
+    """Runs of glBegin/glEnd drawn as one draw call give the pixels of the
+    runs drawn one by one, through state changes, binds and read-backs."""
+    browser.open(urls["site"] + "programs/immediate_batch_table.html")
+    code = browser.wait("the table's end", lambda: browser.js(
+        "return table.exitCode === null ? null : [table.exitCode]"))[0]
+    lines = browser.js("return table.lines")
+    failed = [line for line in lines if not line.startswith("pass ")][:-1]
+    check(code == 0 and lines and lines[-1] == "0 failed" and not failed,
+          "exit code %d: %s" % (code, "; ".join(failed or lines[-1:])))
+
+
 def case_query_is_the_command_line(browser, urls, native):
     """The texts and mistakes need no window: the page says what the desktop
     program prints, on the stream it prints it to, and its exit code."""
@@ -879,6 +923,10 @@ CASES = [("screen: %s %d x %d at %d: the start, the question, the show, the end"
      case_hostile_picture_dropped),
     ("the fountain after 300 frames at 640x480 is the desktop's, bit for bit", (),
      case_fountain_as_on_the_desktop),
+    ("batched immediate mode: the pixels of unbatched, in fewer draws", (),
+     case_batched_immediate_mode),
+    ("a lost WebGL context ends the show with 1; restored, it starts again", (),
+     case_context_lost_and_restored),
     ("the query string is the command line: texts, mistakes, exit codes", (),
      case_query_is_the_command_line),
     ("?window&show-fps&fps=20: no question, the rate line, at most 20/s", (),
@@ -900,9 +948,12 @@ def main():
     parser.add_argument("--site", required=True, help="the web build's site folder")
     parser.add_argument("--native", required=True,
                         help="the desktop build's bin/ (tembrolis, web_reference)")
+    parser.add_argument("--programs",
+                        help="the web build's test-programs/ (default: beside the site)")
     parser.add_argument("-k", help="run only the cases whose name contains this")
     arguments = parser.parse_args()
-    folder = served_folder(arguments.site)
+    programs = arguments.programs or os.path.join(arguments.site, "..", "test-programs")
+    folder = served_folder(arguments.site, programs)
     server, root = browser_page.serve(folder)
     # The page in an iframe of another origin that does not allow fullscreen.
     with open(os.path.join(folder, "framed.html"), "w") as framed:
@@ -923,6 +974,8 @@ def main():
             try:
                 browser = Browser(flags)
                 case(browser, urls, native)
+                uncaught = browser.uncaught_errors()
+                check(not uncaught, "the console: %s" % (uncaught[:1],))
                 outcome = "pass"
             except (CheckFailure, WebDriverException, subprocess.SubprocessError) as failure:
                 outcome = "FAIL: %s" % str(failure).strip().splitlines()[0]

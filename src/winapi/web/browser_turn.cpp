@@ -1,9 +1,11 @@
 // Handing the browser its turn (see browser_turn.h). After each display frame
 // the page may hold the show (page/show_page.js: the test hook that stops it
-// at a given frame), so the wait goes through the page.
+// at a given frame), so the wait goes through the page (page_waits.js).
 #include "browser_turn.h"
 
 #include <emscripten.h>
+
+extern "C" void tembrolis_await_display_frame();
 
 namespace {
 
@@ -16,17 +18,10 @@ struct BrowserTurn {
 
 BrowserTurn browserTurn = {0.0};
 
-EM_ASYNC_JS(void, AwaitAnimationFrame, (), {
-    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
-    if (Module.page && Module.page.frameShown) {
-        await Module.page.frameShown();
-    }
-});
-
 } // namespace
 
 void WaitForDisplayFrame() {
-    AwaitAnimationFrame();
+    tembrolis_await_display_frame();
     browserTurn.lastTurnMs = emscripten_get_now();
 }
 

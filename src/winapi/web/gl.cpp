@@ -116,6 +116,7 @@ HGLRC wglCreateContext(HDC deviceContext) {
     }
     layer.context.live = true;
     layer.context.context = context;
+    LayerWatchContext();
     return &layer.context;
 }
 
@@ -157,6 +158,7 @@ BOOL SwapBuffers(HDC deviceContext) {
     if (dc == nullptr || dc->pixelFormat == 0) {
         return FALSE;
     }
+    LayerCheckContext();
     eglSwapBuffers(layer.egl.display, layer.egl.surface);
     WaitForDisplayFrame();
     return TRUE;

@@ -73,6 +73,7 @@ struct LayerState {
     // Set by DefWindowProcA when a screen-saver request reaches it unrefused.
     bool screenSaverDefaultReached;
     int cursorCounter; // the cursor is shown over the canvas while this is >= 0
+    bool contextLost;  // the browser took the WebGL context away
     EglState egl;
     MessageQueue queue;
 };
@@ -86,8 +87,8 @@ const char kLayerCanvas[] = "#canvas";
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
 //   window.cpp -> messages.cpp -> window_table.cpp, and gl.cpp ->
-//   window_table.cpp, with keys.cpp, browser_turn.cpp and wake_lock.cpp
-//   beneath whoever uses them; clock.cpp calls messages.cpp; display.cpp,
+//   window_table.cpp, with keys.cpp, browser_turn.cpp, context_lost.cpp and
+//   wake_lock.cpp beneath whoever uses them; clock.cpp calls messages.cpp; display.cpp,
 //   message_box.cpp and screen_metrics.cpp call none of them.
 // Only the window procedure calls back up (into DefWindowProcA, DestroyWindow).
 
@@ -112,3 +113,8 @@ void LayerStopListening();
 void LayerPurgeMessages(HWND__* window);
 // Whether PeekMessageA has something to do: a message, or a size change due.
 bool LayerMessageWaiting();
+
+// context_lost.cpp: from now on a loss of the canvas's WebGL context is noted;
+// LayerCheckContext ends the show (one line, exit code 1) once it has come.
+void LayerWatchContext();
+void LayerCheckContext();

@@ -13,21 +13,16 @@ const UINT kButtonsOfType = 0x0000000F;
 const int kButtonsOk = 0;
 const int kButtonsYesNo = 1;
 
-// Resolves to the button pressed (IDOK, IDYES, IDNO), or 0 when the page
-// cannot show a box.
-EM_ASYNC_JS(int, AskPage, (const char* text, const char* caption, int buttons), {
-    if (!Module.page || !Module.page.messageBox) {
-        return 0;
-    }
-    return await Module.page.messageBox(UTF8ToString(caption), UTF8ToString(text), buttons);
-});
-
 } // namespace
+
+// The button pressed (IDOK, IDYES, IDNO), or 0 when the page cannot show a
+// box (page_waits.js).
+extern "C" int tembrolis_ask_page(const char* text, const char* caption, int buttons);
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     const int buttons = (type & kButtonsOfType) == MB_YESNO ? kButtonsYesNo : kButtonsOk;
     const int pressed =
-        AskPage(text != nullptr ? text : "", caption != nullptr ? caption : "", buttons);
+        tembrolis_ask_page(text != nullptr ? text : "", caption != nullptr ? caption : "", buttons);
     if (layer.focused) {
         emscripten_run_script("Module.canvas.focus({preventScroll: true})");
     }

@@ -123,6 +123,7 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
         return FALSE;
     }
     GiveTurnWhenDue();
+    LayerCheckContext();
     HWND__* window = LayerLiveWindow(&layer.window);
     if (layer.sizeChangeDue && window != nullptr && window->shown) {
         layer.sizeChangeDue = false;

@@ -193,6 +193,35 @@
         location.reload();
     };
 
+    // The program's end inside a resumed wait is its exit (the runtime's
+    // ExitStatus), which onExit has told; anything else that no one handled
+    // is said on the page.
+    window.addEventListener('unhandledrejection', function(event) {
+        event.preventDefault();
+        var reason = event.reason;
+        if (reason && reason.name === 'ExitStatus') {
+            return;
+        }
+        console.error('tembrolis page:', reason);
+        showLine('tembrolis page: ' + (reason && reason.message ? reason.message : reason));
+    });
+
+    // A lost WebGL context ends the show (the layer says so); the browser
+    // gives it back only to a page that took the loss, and then the show
+    // starts again.
+    canvas.addEventListener('webglcontextlost', function(event) { event.preventDefault(); });
+    canvas.addEventListener('webglcontextrestored', function() {
+        // The page comes back as it was started, without the start screen: in
+        // the page where it ran there, else the fullscreen start, which now
+        // has no gesture of the user's and so asks the question.
+        try {
+            sessionStorage.setItem(kRestartKey, JSON.stringify(startedWith || []));
+        } catch (error) {
+            // no storage: the start screen comes again
+        }
+        location.reload();
+    });
+
     // ------------------------------------------------------------ fullscreen
     // The picture goes fullscreen with its touch controls (#show).
     fullscreenButton.onclick = function() {
@@ -352,9 +381,12 @@
         });
     }
 
+    // The defaults are fetched while the store is read, and left unused where
+    // the user has a picture of their own.
     function gatherPictures() {
+        var defaults = kPictureNames.map(fetchDefault);
         return storedPictures().then(function(stored) {
-            return Promise.all(kPictureNames.map(function(name) {
+            return Promise.all(kPictureNames.map(function(name, index) {
                 var slotText = document.querySelector('.slot[data-name="' + name + '"] .chosen');
                 if (stored[name]) {
                     keptPictures[name] = stored[name].fileName;
@@ -362,7 +394,7 @@
                     return stored[name].bytes;
                 }
                 slotText.textContent = 'default (' + name + ')';
-                return fetchDefault(name);
+                return defaults[index];
             }));
         });
     }
@@ -546,29 +578,47 @@
     }
 
     // ------------------------------------------------------------ the start
-    function hasWebGl() {
+    // The show's WebGL context, made here as the layer's EGL asks for it (no
+    // alpha, a depth buffer, no stencil, no antialiasing) and handed to the
+    // program (Module.preinitializedWebGLContext): whether the browser has
+    // WebGL is learnt without a context of the page's own.
+    var kShowContextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
+
+    function showContext() {
         try {
-            var probe = document.createElement('canvas');
-            return !!(window.WebGLRenderingContext &&
-                      (probe.getContext('webgl') || probe.getContext('experimental-webgl')));
+            return canvas.getContext('webgl', kShowContextAttributes) ||
+                   canvas.getContext('experimental-webgl', kShowContextAttributes);
         } catch (error) {
-            return false;
+            return null;
         }
     }
 
-    function start(pictures, extraArguments) {
+    // The words the show was started with beyond the query's, kept for a
+    // start again by itself after the browser gives a lost context back.
+    var kRestartKey = 'tembrolis-restart';
+    var startedWith = null;
+
+    // The program is fetched and compiled while the pictures are gathered;
+    // its start waits for them (a run dependency of the runtime's).
+    function start(context, picturesGathered, extraArguments) {
+        startedWith = extraArguments;
         document.getElementById('start-screen').hidden = true;
         window.Module = {
             canvas: canvas,
+            preinitializedWebGLContext: context,
             arguments: queryArguments(location.search).concat(extraArguments || []),
             print: function(text) { console.log(text); },
             printErr: function(text) { console.warn(text); },
             preRun: [function() {
                 FS.init(null, lineStream(standardOutputLine), lineStream(standardErrorLine));
-                kPictureNames.forEach(function(name, index) {
-                    if (pictures[index] !== null) {
-                        FS.writeFile(name, new Uint8Array(pictures[index]));
-                    }
+                addRunDependency('pictures');
+                picturesGathered.then(function(pictures) {
+                    kPictureNames.forEach(function(name, index) {
+                        if (pictures[index] !== null) {
+                            FS.writeFile(name, new Uint8Array(pictures[index]));
+                        }
+                    });
+                    removeRunDependency('pictures');
                 });
             }],
             onExit: function(code) { ended('The show ended (exit code ' + code + ')'); },
@@ -593,29 +643,44 @@
     }
 
     // The start screen, or at once for a command line in the query string.
-    function offerStart(pictures) {
+    function offerStart(context, picturesGathered) {
         if (location.search.length > 1) {
-            start(pictures);
+            start(context, picturesGathered);
+            return;
+        }
+        var restart = null;
+        try {
+            restart = sessionStorage.getItem(kRestartKey);
+            sessionStorage.removeItem(kRestartKey);
+        } catch (error) {
+            restart = null;
+        }
+        if (restart !== null) {
+            start(context, picturesGathered, JSON.parse(restart));
             return;
         }
         var startButton = document.getElementById('start');
         var inPageButton = document.getElementById('start-in-page');
         startButton.onclick = function() {
             fullscreenAsked = askFullscreen();
-            start(pictures);
+            start(context, picturesGathered);
         };
-        inPageButton.onclick = function() { start(pictures, ['--window']); };
+        inPageButton.onclick = function() { start(context, picturesGathered, ['--window']); };
         startButton.disabled = false;
         inPageButton.disabled = false;
         startButton.focus({preventScroll: true});
     }
 
-    if (!hasWebGl()) {
+    // The pictures' fetches go out before the context is made, which holds
+    // the page for a while.
+    var picturesGathered = gatherPictures();
+    var context = showContext();
+    if (!context) {
         document.getElementById('no-webgl').hidden = false;
         show.hidden = true;
         document.getElementById('controls').hidden = true;
         console.error('tembrolis: no WebGL in this browser');
         return;
     }
-    gatherPictures().then(offerStart);
+    offerStart(context, picturesGathered);
 })();
