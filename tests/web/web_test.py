@@ -439,6 +439,27 @@ def case_fullscreen_granted(browser, urls, native):
     browser.wait("fullscreen left", lambda: browser.js("return !document.fullscreenElement"))
 
 
+def case_fullscreen_left(browser, urls, native):
+    """Leaving the fullscreen that Start was granted ends the mode: the show
+    goes on in the page, its buffer the displayed size again, with the
+    pointer shown over the canvas that the mode had hidden it over."""
+    browser.open(urls["site"])
+    browser.wait_start_screen()
+    browser.driver.find_element(By.ID, "start").click()
+    browser.wait_frames()
+    check(browser.js("return Module.canvas.style.cursor") == "none",
+          "the mode did not hide the pointer")
+    browser.js("document.exitFullscreen()")
+    browser.wait("fullscreen left", lambda: browser.js("return !document.fullscreenElement"))
+    browser.wait("the buffer at the displayed size", lambda: browser.canvas_fits_display())
+    browser.wait_frames()
+    check(browser.js("return Module.canvas.style.cursor") != "none",
+          "the pointer stays hidden over the canvas after fullscreen was left")
+    ActionChains(browser.driver).key_down(Keys.ESCAPE).perform()
+    browser.wait_end(0)
+    ActionChains(browser.driver).key_up(Keys.ESCAPE).perform()
+
+
 def native_picture_line(native, path):
     result = subprocess.run([os.path.join(native, "web_reference"), "picture", path, "zil3.bmp"],
                             capture_output=True, text=True, timeout=PATIENCE_S)
@@ -910,6 +931,8 @@ CASES = [("screen: %s %d x %d at %d: the start, the question, the show, the end"
      case_mouse_controls),
     ("Start, fullscreen granted: the 640x480 mode fills the screen, no question, Esc", (),
      case_fullscreen_granted),
+    ("Start, fullscreen left: the show goes on in the page, the pointer shown", (),
+     case_fullscreen_left),
     ("Start, fullscreen refused (an iframe): the question; Yes runs in the page", (),
      case_refused_yes_runs_in_the_page),
     ('question: No shows "Program Will Now Close.", exit code 1; again', (), case_no_closes),

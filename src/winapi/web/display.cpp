@@ -4,7 +4,8 @@
 // answer to that request. Granted, the mode is set: the drawing buffer gets
 // the mode's size and the page scales it to fill the screen. Refused (or no
 // request made), the mode fails and the program runs in the canvas. The
-// cursor counter hides the cursor over the canvas.
+// cursor counter hides the cursor over the canvas; a mode the user ends by
+// leaving fullscreen takes its hidden cursor with it.
 #include "layer.h"
 
 #include <emscripten.h>
@@ -61,6 +62,16 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
 LONG ChangeDisplaySettingsExA(LPCSTR, DEVMODEA* mode, HWND, DWORD flags, void*) {
     // The page has one display (screen_metrics.cpp), whatever its name.
     return ChangeDisplaySettingsA(mode, flags);
+}
+
+void LayerModeLost() {
+    if (!layer.modeSet) {
+        return;
+    }
+    layer.modeSet = false; // the screen is the browser's again
+    layer.sizeChangeDue = true;
+    // The show goes on in the page, where a pointer is the page's own.
+    ShowCursorOverCanvas(1);
 }
 
 int ShowCursor(BOOL show) {

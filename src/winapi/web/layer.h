@@ -103,6 +103,9 @@ void LayerReportSize(HWND__* window, int width, int height);
 // display mode's while one is set, else the canvas's displayed size times the
 // screen's pixel ratio (the window's size while the canvas is not laid out).
 void LayerFitCanvas(HWND__* window);
+// The user left the fullscreen that held the display mode: the mode is over,
+// and the cursor it hid is shown over the canvas again (display.cpp).
+void LayerModeLost();
 
 // messages.cpp: queues a message for PeekMessageA.
 void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);

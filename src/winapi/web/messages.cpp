@@ -62,7 +62,7 @@ EM_BOOL ReleaseHeldKeys(int, const EmscriptenFocusEvent*, void*) {
 
 EM_BOOL NoteFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, void*) {
     if (!event->isFullscreen) {
-        layer.modeSet = false; // the screen is the browser's again
+        LayerModeLost();
     }
     layer.sizeChangeDue = true;
     return EM_FALSE;
