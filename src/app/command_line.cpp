@@ -27,16 +27,16 @@ bool Is(const char* word, const char* option) {
     return std::strcmp(word, option) == 0;
 }
 
-// The frames per second a word names: a whole number from 1 to
-// kMaxFramesPerSecond in decimal digits only; 0 for anything else.
-int FramesPerSecondIn(const char* word) {
+// The whole number a word names, from 1 to `most`, in decimal digits only; 0
+// for anything else (--fps, --switch-every).
+int WholeNumberIn(const char* word, int most) {
     int value = 0;
     for (const char* digit = word; *digit != '\0'; ++digit) {
         if (*digit < '0' || *digit > '9') {
             return 0;
         }
         value = value * 10 + (*digit - '0');
-        if (value > kMaxFramesPerSecond) {
+        if (value > most) {
             return 0;
         }
     }
@@ -86,22 +86,6 @@ bool WindowSizeIn(const char* word, int* width, int* height) {
     ++text;
     *height = WindowSideIn(&text);
     return *height != 0 && *text == '\0';
-}
-
-// The seconds a word names: a whole number from 1 to kMaxSwitchSeconds in
-// decimal digits only; 0 for anything else.
-int SwitchSecondsIn(const char* word) {
-    int value = 0;
-    for (const char* digit = word; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9') {
-            return 0;
-        }
-        value = value * 10 + (*digit - '0');
-        if (value > kMaxSwitchSeconds) {
-            return 0;
-        }
-    }
-    return value;
 }
 
 // Whether the word at *index is the option `name`, which takes a value: the
@@ -279,7 +263,7 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                ": option '%.*s' needs a number of frames a second\n",
                                kFpsOption);
             }
-            answer.options.framesPerSecond = FramesPerSecondIn(value);
+            answer.options.framesPerSecond = WholeNumberIn(value, kMaxFramesPerSecond);
             if (answer.options.framesPerSecond == 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
                                ": invalid frames a second for --fps: '%.*s' (a whole "
@@ -316,7 +300,7 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a number of seconds\n",
                                kSwitchOption);
             }
-            answer.options.switchSeconds = SwitchSecondsIn(value);
+            answer.options.switchSeconds = WholeNumberIn(value, kMaxSwitchSeconds);
             if (answer.options.switchSeconds == 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
                                ": invalid seconds for --switch-every: '%.*s' (a whole number "

@@ -1125,26 +1125,32 @@ def point_at_weston(fx):
     sd.x_tool(fx.display, ["xdotool", "mousemove", "--sync", str(width // 2), str(height // 2)])
 
 
+def start_under_weston(fx, native, arguments=()):
+    """Starts weston (with Xwayland) on a fresh screen and the show under it
+    with flat pictures, natively (SDL's Wayland driver) or through Xwayland."""
+    write_flat_pictures(fx)
+    fx.screen(*WESTON_SIZE)
+    runtime = fx.runtime_dir()
+    weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
+    fx.processes.append(weston)
+    fx.leftovers.append(lock)
+    env = sd.display_env(xwayland, {"XDG_RUNTIME_DIR": runtime,
+                                    "LD_PRELOAD": fx.args.pacer,
+                                    "E2E_FRAME_COUNT_FILE": fx.counter_path})
+    if native:
+        env.pop("DISPLAY")
+        env.update(WAYLAND_DISPLAY=socket, SDL_VIDEODRIVER="wayland")
+    fx.show = sd.start_show(fx.args.binary, fx.workdir, None, env=env, arguments=arguments)
+    fx.processes.append(fx.show)
+
+
 def wayland_case(native):
     """Under weston, natively (SDL's Wayland driver) or through Xwayland: the
     banner is centred in the full screen at the screen's scale, Space shows the
     cube, Esc ends the show with 0."""
 
     def case(fx):
-        write_flat_pictures(fx)
-        fx.screen(*WESTON_SIZE)
-        runtime = fx.runtime_dir()
-        weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
-        fx.processes.append(weston)
-        fx.leftovers.append(lock)
-        env = sd.display_env(xwayland, {"XDG_RUNTIME_DIR": runtime,
-                                        "LD_PRELOAD": fx.args.pacer,
-                                        "E2E_FRAME_COUNT_FILE": fx.counter_path})
-        if native:
-            env.pop("DISPLAY")
-            env.update(WAYLAND_DISPLAY=socket, SDL_VIDEODRIVER="wayland")
-        fx.show = sd.start_show(fx.args.binary, fx.workdir, None, env=env)
-        fx.processes.append(fx.show)
+        start_under_weston(fx, native)
         fx.wait_frames(100)
         width, height = WESTON_SIZE
         expected = 20 * height / UNITS_PER_HEIGHT
@@ -2309,21 +2315,7 @@ def wayland_desktop_case(native):
     the whole output, panel and all; Esc ends it with 0."""
 
     def case(fx):
-        write_flat_pictures(fx)
-        fx.screen(*WESTON_SIZE)
-        runtime = fx.runtime_dir()
-        weston, xwayland, socket, lock = sd.start_weston(fx.display, runtime, *WESTON_SIZE)
-        fx.processes.append(weston)
-        fx.leftovers.append(lock)
-        env = sd.display_env(xwayland, {"XDG_RUNTIME_DIR": runtime,
-                                        "LD_PRELOAD": fx.args.pacer,
-                                        "E2E_FRAME_COUNT_FILE": fx.counter_path})
-        if native:
-            env.pop("DISPLAY")
-            env.update(WAYLAND_DISPLAY=socket, SDL_VIDEODRIVER="wayland")
-        fx.show = sd.start_show(fx.args.binary, fx.workdir, None, env=env,
-                                arguments=("--desktop",))
-        fx.processes.append(fx.show)
+        start_under_weston(fx, native, ("--desktop",))
         fx.wait_frames(100)
         width, height = WESTON_SIZE
         expected = scene_row(height, BANNER_LOWER_EDGE_UNITS)
