@@ -311,12 +311,23 @@
         });
     }
 
+    // The three in one transaction of one connection: each opening of the
+    // store is a round trip to the browser on the way to the first frame.
     function storedPictures() {
         var found = {};
-        return Promise.all(kPictureNames.map(function(name) {
-            return storeAction('readonly', function(store) { return store.get(name); })
-                .then(function(entry) { found[name] = entry || null; });
-        })).then(function() { return found; }).catch(function() { return found; });
+        return openStore().then(function(db) {
+            return new Promise(function(resolve, reject) {
+                var transaction = db.transaction('pictures', 'readonly');
+                var store = transaction.objectStore('pictures');
+                kPictureNames.forEach(function(name) {
+                    store.get(name).onsuccess = function(event) {
+                        found[name] = event.target.result || null;
+                    };
+                });
+                transaction.oncomplete = function() { resolve(found); };
+                transaction.onerror = function() { reject(transaction.error); };
+            });
+        }).catch(function() { return found; });
     }
 
     function choosePicture(name, file) {
