@@ -90,7 +90,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window->reportedHeight = -1;
     window->dc.window = window;
     std::strncpy(window->title, windowName != nullptr ? windowName : "", sizeof window->title - 1);
-    emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
+    LayerSizeCanvas(window->width, window->height);
     LayerListen();
     // WM_CREATE's lParam would point at the creation record; nothing here reads it.
     if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
@@ -160,7 +160,7 @@ BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int, int, int cx, int cy,
         if (window->shown) {
             LayerFitCanvas(window);
         } else {
-            emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
+            LayerSizeCanvas(window->width, window->height);
         }
     }
     return TRUE;

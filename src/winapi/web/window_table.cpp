@@ -57,6 +57,11 @@ void LayerFitCanvas(HWND__* window) {
         width = DevicePixels(cssWidth, ratio);
         height = DevicePixels(cssHeight, ratio);
     }
+    LayerSizeCanvas(width, height);
+    LayerReportSize(window, width, height);
+}
+
+void LayerSizeCanvas(int width, int height) {
     // Setting a canvas's size clears its picture, even to the size it has.
     int bufferWidth = 0;
     int bufferHeight = 0;
@@ -64,5 +69,4 @@ void LayerFitCanvas(HWND__* window) {
     if (bufferWidth != width || bufferHeight != height) {
         emscripten_set_canvas_element_size(kLayerCanvas, width, height);
     }
-    LayerReportSize(window, width, height);
 }
