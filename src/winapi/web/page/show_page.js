@@ -596,11 +596,27 @@
     var kShowContextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
 
     function showContext() {
+        if (location.search.length > 1) {
+            fitDrawingBuffer();
+        }
         try {
             return canvas.getContext('webgl', kShowContextAttributes) ||
                    canvas.getContext('experimental-webgl', kShowContextAttributes);
         } catch (error) {
             return null;
+        }
+    }
+
+    // A program started at once from the query string shows its window in
+    // the page, whose drawing buffer the layer makes the displayed size times
+    // the pixel ratio, rounded: made so here, before the context, the buffer
+    // is not made again as the window is shown (which, in a fresh browser,
+    // costs about 200 ms).
+    function fitDrawingBuffer() {
+        var box = canvas.getBoundingClientRect();
+        if (box.width >= 1 && box.height >= 1) {
+            canvas.width = Math.max(1, Math.floor(box.width * devicePixelRatio + 0.5));
+            canvas.height = Math.max(1, Math.floor(box.height * devicePixelRatio + 0.5));
         }
     }
 
