@@ -104,11 +104,6 @@ void LayerReportSize(HWND__* window, int width, int height);
 // screen's pixel ratio (the window's size while the canvas is not laid out).
 void LayerFitCanvas(HWND__* window);
 
-// Gives the canvas a drawing buffer of this size, unless it has it already:
-// each setting of a canvas's size makes the buffer anew (a round trip to the
-// browser's GPU process, and a cleared picture).
-void LayerSizeCanvas(int width, int height);
-
 // messages.cpp: queues a message for PeekMessageA.
 void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
 // From now on the canvas's key, focus and fullscreen events reach the layer.
