@@ -16,7 +16,10 @@ struct BrowserTurn {
     double lastTurnMs; // when the browser last had its turn (performance.now())
 };
 
-BrowserTurn browserTurn = {0.0};
+// The runtime starts the program from a task of its own, the browser's turn
+// just over: counted from then, not from the page's load, no turn is due
+// before the first frame, which would hold it back by a task and a page frame.
+BrowserTurn browserTurn = {emscripten_get_now()};
 
 } // namespace
 

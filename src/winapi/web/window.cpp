@@ -90,7 +90,8 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window->reportedHeight = -1;
     window->dc.window = window;
     std::strncpy(window->title, windowName != nullptr ? windowName : "", sizeof window->title - 1);
-    emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
+    // The canvas keeps its drawing buffer until the window is shown, when
+    // it is fitted (the page may have made it the displayed size already).
     LayerListen();
     // WM_CREATE's lParam would point at the creation record; nothing here reads it.
     if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
@@ -159,8 +160,6 @@ BOOL SetWindowPos(HWND windowHandle, HWND insertAfter, int, int, int cx, int cy,
         window->height = cy > 0 ? cy : 1;
         if (window->shown) {
             LayerFitCanvas(window);
-        } else {
-            emscripten_set_canvas_element_size(kLayerCanvas, window->width, window->height);
         }
     }
     return TRUE;

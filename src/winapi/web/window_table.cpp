@@ -15,6 +15,18 @@ int DevicePixels(double cssPixels, double ratio) {
     return pixels >= 1.0 ? static_cast<int>(pixels) : 1;
 }
 
+// Gives the canvas a drawing buffer of this size, unless it has it already:
+// each setting of a canvas's size makes the buffer anew (a round trip to the
+// browser's GPU process) and clears its picture, even to the size it has.
+void SizeCanvas(int width, int height) {
+    int bufferWidth = 0;
+    int bufferHeight = 0;
+    emscripten_get_canvas_element_size(kLayerCanvas, &bufferWidth, &bufferHeight);
+    if (bufferWidth != width || bufferHeight != height) {
+        emscripten_set_canvas_element_size(kLayerCanvas, width, height);
+    }
+}
+
 } // namespace
 
 HWND__* LayerLiveWindow(HWND window) {
@@ -57,12 +69,6 @@ void LayerFitCanvas(HWND__* window) {
         width = DevicePixels(cssWidth, ratio);
         height = DevicePixels(cssHeight, ratio);
     }
-    // Setting a canvas's size clears its picture, even to the size it has.
-    int bufferWidth = 0;
-    int bufferHeight = 0;
-    emscripten_get_canvas_element_size(kLayerCanvas, &bufferWidth, &bufferHeight);
-    if (bufferWidth != width || bufferHeight != height) {
-        emscripten_set_canvas_element_size(kLayerCanvas, width, height);
-    }
+    SizeCanvas(width, height);
     LayerReportSize(window, width, height);
 }

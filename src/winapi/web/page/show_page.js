@@ -311,12 +311,23 @@
         });
     }
 
+    // The three in one transaction of one connection: each opening of the
+    // store is a round trip to the browser on the way to the first frame.
     function storedPictures() {
         var found = {};
-        return Promise.all(kPictureNames.map(function(name) {
-            return storeAction('readonly', function(store) { return store.get(name); })
-                .then(function(entry) { found[name] = entry || null; });
-        })).then(function() { return found; }).catch(function() { return found; });
+        return openStore().then(function(db) {
+            return new Promise(function(resolve, reject) {
+                var transaction = db.transaction('pictures', 'readonly');
+                var store = transaction.objectStore('pictures');
+                kPictureNames.forEach(function(name) {
+                    store.get(name).onsuccess = function(event) {
+                        found[name] = event.target.result || null;
+                    };
+                });
+                transaction.oncomplete = function() { resolve(found); };
+                transaction.onerror = function() { reject(transaction.error); };
+            });
+        }).catch(function() { return found; });
     }
 
     function choosePicture(name, file) {
@@ -585,11 +596,27 @@
     var kShowContextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
 
     function showContext() {
+        if (location.search.length > 1) {
+            fitDrawingBuffer();
+        }
         try {
             return canvas.getContext('webgl', kShowContextAttributes) ||
                    canvas.getContext('experimental-webgl', kShowContextAttributes);
         } catch (error) {
             return null;
+        }
+    }
+
+    // A program started at once from the query string shows its window in
+    // the page, whose drawing buffer the layer makes the displayed size times
+    // the pixel ratio, rounded: made so here, before the context, the buffer
+    // is not made again as the window is shown (which, in a fresh browser,
+    // costs about 200 ms).
+    function fitDrawingBuffer() {
+        var box = canvas.getBoundingClientRect();
+        if (box.width >= 1 && box.height >= 1) {
+            canvas.width = Math.max(1, Math.floor(box.width * devicePixelRatio + 0.5));
+            canvas.height = Math.max(1, Math.floor(box.height * devicePixelRatio + 0.5));
         }
     }
 
