@@ -367,6 +367,19 @@ def banner_span(image, y_units=12.0, rgb=BANNER_RGB):
     return span
 
 
+def check_banner_centred(image, what):
+    """The banner at the picture's scale in the image: it spans 20 of the
+    scene's units of the image's height, centred across its width."""
+    width, height, _ = image
+    left, right = banner_span(image)
+    expected = 20 * height / UNITS_PER_HEIGHT
+    check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
+          "%s: the banner spans %d pixels, not %.0f" % (what, right - left + 1, expected))
+    centre = (left + right + 1) / 2
+    check(abs(centre - width / 2) <= 3,
+          "%s: the banner is centred at %.1f, not %.1f" % (what, centre, width / 2))
+
+
 def mean_lit(fixture, rect, count=6, frames_apart=25):
     """Lit share averaged over a few screenshots some frames apart: the
     fountain moves."""
@@ -1248,15 +1261,7 @@ def case_resize(fx):
         check((w, h) == (width, height), "the window is %dx%d, not %dx%d" % (w, h, width,
                                                                              height))
         image = sd.crop(fx.settled_shot("resized%d" % width), (x, y, x + w, y + h))
-        left, right = banner_span(image)
-        expected = 20 * h / UNITS_PER_HEIGHT
-        measured = right - left + 1
-        check(abs(measured - expected) <= 0.03 * expected + 2,
-              "at %dx%d the banner is %d pixels wide, expected %.0f" % (w, h, measured,
-                                                                        expected))
-        centre = (left + right + 1) / 2
-        check(abs(centre - w / 2) <= 3, "at %dx%d the banner is centred at %.1f, not %.1f"
-              % (w, h, centre, w / 2))
+        check_banner_centred(image, "at %dx%d" % (w, h))
     fx.quit_with_escape(window)
 
 
@@ -1790,14 +1795,7 @@ def case_option_desktop(fx, start=start_with_option):
     sd.focus(fx.display, window)
     cursor = fx.probe("cursor")
     check(cursor.startswith("hidden"), "the cursor is %s over the desktop window" % cursor)
-    left, right = banner_span(fx.settled_shot("desktop"))
-    expected = 20 * height / UNITS_PER_HEIGHT
-    check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
-          "the banner spans %d pixels, not %.0f: the picture does not fill the screen"
-          % (right - left + 1, expected))
-    centre = (left + right + 1) / 2
-    check(abs(centre - width / 2) <= 3, "the banner is centred at %.1f, not %.1f"
-          % (centre, width / 2))
+    check_banner_centred(fx.settled_shot("desktop"), "over the whole screen")
     fx.quit_with_escape(window)
     expect_quiet(fx)
 
@@ -2021,14 +2019,7 @@ def geometry_case(arguments, screen):
         fx.press(window, "space")  # the cube leaves the banner's upper rows alone
         x, y, w, h = sd.window_geometry(fx.display, window)
         image = sd.crop(fx.settled_shot("geometry"), (x, y, x + w, y + h))
-        left, right = banner_span(image)
-        expected = 20 * h / UNITS_PER_HEIGHT
-        check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
-              "the banner spans %d pixels, not %.0f: the picture does not fit the window"
-              % (right - left + 1, expected))
-        centre = (left + right + 1) / 2
-        check(abs(centre - w / 2) <= 3, "the banner is centred at %.1f, not %.1f"
-              % (centre, w / 2))
+        check_banner_centred(image, "in the %dx%d window" % (w, h))
         fx.expect_mode_unchanged()
         fx.quit_with_escape(window)
         expect_quiet(fx)
@@ -2407,14 +2398,7 @@ def window_properties(fx, window):
 def expect_fills(image, width, height, what):
     """The picture fills the area width x height at the screen's corner: the
     banner is centred in it at its scale, and nothing is drawn outside it."""
-    area = sd.crop(image, (0, 0, width, height))
-    left, right = banner_span(area)
-    expected = 20 * height / UNITS_PER_HEIGHT
-    check(abs(right - left + 1 - expected) <= 0.03 * expected + 2,
-          "%s: the banner spans %d pixels, not %.0f" % (what, right - left + 1, expected))
-    centre = (left + right + 1) / 2
-    check(abs(centre - width / 2) <= 3,
-          "%s: the banner is centred at %.1f, not %.1f" % (what, centre, width / 2))
+    check_banner_centred(sd.crop(image, (0, 0, width, height)), what)
     screen_width, screen_height, _ = image
     for rect in ((width, 0, screen_width, screen_height), (0, height, width, screen_height)):
         if rect[0] < rect[2] and rect[1] < rect[3]:
