@@ -652,11 +652,15 @@ def case_geometry_from_the_query(browser, urls, native):
 def case_scenes_from_the_query(browser, urls, native):
     """?cube starts with the cube, and ?switch-every=1 brings the fountain on
     the clock, as on the desktop."""
-    browser.open(urls["site"] + "?window&cube&switch-every=1")
+    browser.open(urls["site"] + "?window&cube")
     browser.wait_frames()
     check(browser.box() is None, "?window asked the question")
     check(browser.controls()[3] == 0, "?cube started with the fountain")
-    browser.wait("the fountain a second on", lambda: browser.controls()[3] != 0)
+    # On the clock the first switch may come before the first frames have
+    # been counted on a busy machine: the scenes are followed, not timed.
+    browser.open(urls["site"] + "?window&cube&switch-every=1")
+    browser.wait("the fountain a second on", lambda: browser.frames() > 0 and
+                 browser.controls()[3] != 0)
     browser.wait("the cube again a second later", lambda: browser.controls()[3] == 0)
 
 
