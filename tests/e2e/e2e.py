@@ -2529,7 +2529,9 @@ def case_option_switch_every(fx):
         scene = scene_of(fx.shot("switch"))
         if scene != seen[-1]:
             seen.append(scene)
-    check(seen[:3] == ["fountain", "cube", "fountain"], "the scenes came as %s" % seen)
+    # A busy machine may take its first shot after the first switch.
+    check(seen[:3] in (["fountain", "cube", "fountain"], ["cube", "fountain", "cube"]),
+          "the scenes came as %s" % seen)
     fx.quit_with_escape(window)
 
 
