@@ -2,6 +2,8 @@
 // clock's ticks slept to with a waitable timer, waking for messages.
 #include "frame_pacer.h"
 
+#include "performance_now.h"
+
 #include "program_name.h"
 #include "scene.h"
 
@@ -28,13 +30,6 @@ void AskForRetraceWait() {
                    stderr);
         std::fflush(stderr);
     }
-}
-
-LONGLONG Now() {
-    LARGE_INTEGER now;
-    now.QuadPart = 0;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
 }
 
 // When tick `tick` of the second that began at secondStart is due.
@@ -65,7 +60,7 @@ void StartClock(int framesPerSecond) {
     framePacer.pacing = true;
     framePacer.ticksPerSecond = frequency.QuadPart;
     framePacer.framesPerSecond = framesPerSecond;
-    framePacer.secondStart = Now();
+    framePacer.secondStart = PerformanceNow();
     framePacer.tick = 0;
     framePacer.timer = timer;
 }
@@ -117,7 +112,7 @@ void TakeFrameTick(bool drewFrame) {
         SubmitFrame();
     }
     const LONGLONG due = DueAt(framePacer.secondStart, framePacer.tick);
-    const LONGLONG now = Now();
+    const LONGLONG now = PerformanceNow();
     const LONGLONG slack =
         kPacingSlackPeriods * framePacer.ticksPerSecond / framePacer.framesPerSecond;
     if (now - due > slack) {

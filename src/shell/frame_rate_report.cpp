@@ -1,20 +1,11 @@
 // The frame-rate line every few seconds, timed by the performance counter.
 #include "frame_rate_report.h"
 
+#include "performance_now.h"
+
 #include <cstdio>
 
 FrameRateReportState frameRateReport;
-
-namespace {
-
-LONGLONG Now() {
-    LARGE_INTEGER now;
-    now.QuadPart = 0;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-} // namespace
 
 void StartFrameRateReport() {
     LARGE_INTEGER frequency;
@@ -24,7 +15,7 @@ void StartFrameRateReport() {
     }
     frameRateReport.reporting = true;
     frameRateReport.ticksPerSecond = frequency.QuadPart;
-    frameRateReport.since = Now();
+    frameRateReport.since = PerformanceNow();
     frameRateReport.frames = 0;
 }
 
@@ -35,7 +26,7 @@ void CountFrameForReport(bool drewFrame) {
     if (drewFrame) {
         ++frameRateReport.frames;
     }
-    const LONGLONG now = Now();
+    const LONGLONG now = PerformanceNow();
     const LONGLONG elapsed = now - frameRateReport.since;
     if (elapsed < kReportSeconds * frameRateReport.ticksPerSecond) {
         return;

@@ -1,18 +1,13 @@
 // Switching between fountain and cube: at the start and on the clock.
 #include "scene_switcher.h"
 
+#include "performance_now.h"
+
 #include "scene.h"
 
 SceneSwitcherState sceneSwitcher;
 
 namespace {
-
-LONGLONG Now() {
-    LARGE_INTEGER now;
-    now.QuadPart = 0;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
 
 // What a press of Space does to the scene.
 void SwitchScene() {
@@ -37,14 +32,14 @@ void StartSceneSwitching(const ShowOptions& options) {
     sceneSwitcher.switching = true;
     sceneSwitcher.ticksPerSecond = frequency.QuadPart;
     sceneSwitcher.interval = frequency.QuadPart * options.switchSeconds;
-    sceneSwitcher.nextSwitch = Now() + sceneSwitcher.interval;
+    sceneSwitcher.nextSwitch = PerformanceNow() + sceneSwitcher.interval;
 }
 
 void SwitchSceneWhenDue() {
     if (!sceneSwitcher.switching) {
         return;
     }
-    const LONGLONG now = Now();
+    const LONGLONG now = PerformanceNow();
     if (now < sceneSwitcher.nextSwitch) {
         return;
     }

@@ -675,6 +675,16 @@ def end_with_escape(fx, window):
                    lambda: not fx.alive())
 
 
+def hold_escape_until_exit(fx):
+    """Holds Esc down (on whatever has the focus) until the show has ended
+    with 0, then lets it go."""
+    sd.key_down(fx.display, "Escape")
+    try:
+        fx.expect_exit(0, what="the show after Esc")
+    finally:
+        sd.key_up(fx.display, "Escape")
+
+
 def end_with_close_request(fx, window):
     sd.close_request(fx.display, window)
 
@@ -1195,11 +1205,7 @@ def wayland_case(native):
             sd.key_up(fx.display, "space")
         pace.wait(alive=fx.alive)
         check(is_cube(fx.settled_shot("cube")), "Space did not switch to the cube")
-        sd.key_down(fx.display, "Escape")
-        try:
-            fx.expect_exit(0, what="the show after Esc")
-        finally:
-            sd.key_up(fx.display, "Escape")
+        hold_escape_until_exit(fx)
 
     return case
 
@@ -1905,11 +1911,7 @@ def case_option_fps_keys_while_waiting(fx):
     # through to the tick would have presented every frame it drew.
     fx.wait_frames(2)
     sd.focus(fx.display, window)
-    sd.key_down(fx.display, "Escape")
-    try:
-        fx.expect_exit(0, what="the show after Esc")
-    finally:
-        sd.key_up(fx.display, "Escape")
+    hold_escape_until_exit(fx)
     check(fx.frames() >= 2 and fx.frames() == fx.passes() + 1,
           "after Esc the show drew %d frames and presented %d (the waiting frame should not "
           "be presented)" % (fx.frames(), fx.passes()))
@@ -2330,11 +2332,7 @@ def wayland_desktop_case(native):
                                   "the banner's" if found.get("top") is not None else
                                   "not the banner's"))
         point_at_weston(fx)
-        sd.key_down(fx.display, "Escape")
-        try:
-            fx.expect_exit(0, what="the show after Esc")
-        finally:
-            sd.key_up(fx.display, "Escape")
+        hold_escape_until_exit(fx)
 
     return case
 
