@@ -26,7 +26,8 @@ elif [[ "${1:-}" == "--windows" ]]; then
     recommends=()
     packages=(cmake ninja-build g++ mingw-w64 googletest librsvg2-bin icoutils nsis
               wine wine64 wine32:i386 xvfb xauth
-              xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy)
+              xdotool x11-utils imagemagick python3 xserver-xorg-core xserver-xorg-video-dummy
+              python3-pytest python3-pytest-xdist)
 elif [[ "${1:-}" == "--web-build" ]]; then
     # Emscripten (it brings Node, which its optimiser runs on) for the program,
     # the native compiler for the build-time tools that draw the pictures,
@@ -36,10 +37,12 @@ elif [[ "${1:-}" == "--web" ]]; then
     # The browser tests: headless Chromium driven by selenium, ImageMagick to
     # read its screenshots, and the desktop build they compare with.
     packages+=(emscripten librsvg2-bin python3 chromium chromium-driver python3-selenium imagemagick
-               libgl1-mesa-dri googletest libgtest-dev)
+               libgl1-mesa-dri googletest libgtest-dev python3-pytest python3-pytest-xdist)
 elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
+    # The Python harness's runner, with its plug-in that runs cases side by side.
+    packages+=(python3-pytest python3-pytest-xdist)
     # The software renderer that the offscreen scene tests draw with.
     packages+=(libgl1-mesa-dri)
     # The end-to-end tests' X probe, and the launcher check.

@@ -30,10 +30,10 @@ duration() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }
 
 # stage NAME KIND COMMAND...: runs the command with its output in the stage's
 # log and prints the stage's line. KIND says how its tests are counted: ctest
-# (from CTest's summary), table (a line per case that ends in "pass" or has
-# "FAIL: ...", as the Wine smoke table and the package checks print) or one (the
-# stage itself is the test, counted only when it fails). Returns the
-# command's exit code.
+# (from CTest's summary), pytest (from pytest's closing line, where an error
+# in a fixture counts as a failure), table (a line per case that ends in "pass"
+# or has "FAIL: ...") or one (the stage itself is the test, counted only when
+# it fails). Returns the command's exit code.
 stage() {
     local name=$1 kind=$2
     shift 2
@@ -54,6 +54,11 @@ stage() {
             read -r bad _ _ _ _ total <<<"$summary"
             ok=$((total - bad))
         fi
+        ;;
+    pytest)
+        summary=$(grep -E '^=+ .* in [0-9.]+s' "$log" | tail -n 1)
+        ok=$(grep -Eo '[0-9]+ passed' <<<"$summary" | awk '{n += $1} END {print n + 0}')
+        bad=$(grep -Eo '[0-9]+ (failed|errors?)' <<<"$summary" | awk '{n += $1} END {print n + 0}')
         ;;
     table)
         ok=$(grep -Ec ' s  pass$' "$log")
@@ -78,6 +83,8 @@ stage() {
         if [[ $kind == ctest ]]; then
             names=$(sed -n '/The following tests FAILED:/,$p' "$log" |
                 grep -Eo '^[[:space:]]*[0-9]+ - [^ ]+' | awk '{print $3}' | paste -sd ' ' -)
+        elif [[ $kind == pytest ]]; then
+            names=$(grep -Eo '^(FAILED|ERROR) [^ ]+' "$log" | awk '{print $2}' | paste -sd ' ' -)
         fi
         if [[ $kind == one ]]; then
             echo "FAILED ($took), see $log"
