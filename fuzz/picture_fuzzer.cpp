@@ -4,7 +4,7 @@
 // result and on the reason of a refusal. Reads the decoded picture (a checksum) so that it and
 // its allocation cannot be optimised away.
 #include "bmp_decoder.h"
-#include "bmp_decoder_private.h"
+#include "bmp_kernel_choice.h"
 #include "picture_loader.h"
 
 #include <cstddef>

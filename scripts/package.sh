@@ -62,6 +62,15 @@ echo "Built: $out/tembrolis_${version}_$arch.deb (and its -dbgsym, source and .c
 SOURCE_DATE_EPOCH=$(date -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%s)
 export SOURCE_DATE_EPOCH
 
+# The file name of the show's picture for `$1` (particle, banner or logo), from
+# the show's one list of its pictures.
+picture_file() {
+    awk -v role="$1" '$1 == role { print $2 }' src/common/show_pictures.txt
+}
+particle=$(picture_file particle)
+banner=$(picture_file banner)
+logo=$(picture_file logo)
+
 # --- Windows zip --------------------------------------------------------------
 echo "== Windows zip: build in build/windows-i686"
 cmake --preset windows-i686 >/dev/null
@@ -70,7 +79,9 @@ name=tembrolis-$version-win32
 folder=build/package-win32/$name
 rm -rf "$(dirname "$folder")"
 mkdir -p "$folder"
-cp build/windows-i686/bin/tembrolis.exe build/windows-i686/bin/{zil3,Ombrel,zillogo}.bmp "$folder/"
+for file in tembrolis.exe "$particle" "$banner" "$logo"; do
+    cp "build/windows-i686/bin/$file" "$folder/"
+done
 i686-w64-mingw32-strip "$folder/tembrolis.exe"
 # The same program under a screen saver's name, which makes it take a saver's
 # arguments (/s, /p HWND, /c).
@@ -90,6 +101,7 @@ echo "Built: $out/$name.zip"
 setup=$out/tembrolis-$version-setup.exe
 makensis -V2 -WX -DVERSION="$version" -DFILES="$PWD/$folder" \
     -DICON="$PWD/build/windows-i686/resources/tembrolis.ico" -DOUTFILE="$PWD/$setup" \
+    -DPARTICLE="$particle" -DBANNER="$banner" -DLOGO="$logo" \
     packaging/windows/tembrolis.nsi
 touch -d "@$SOURCE_DATE_EPOCH" "$setup"
 echo "Built: $setup"

@@ -1,7 +1,8 @@
-// Draws the show's three default pictures into the folder given as argument:
-// "zil3.bmp", the soft glow every particle is drawn with; "Ombrel.bmp", the
-// banner with the title in dot-matrix lettering of our own font; and
-// "zillogo.bmp", the emblem on the cube's faces. Everything is computed here;
+// Draws the show's three default pictures into the files given as arguments,
+// whose names the build takes from the show's list of its pictures: the
+// particle, the soft glow every particle is drawn with; the banner, with the
+// title in dot-matrix lettering of our own font; and the logo, the emblem on
+// the cube's faces. Everything is computed here;
 // edges are smoothed by sampling each pixel 4 x 4 times.
 #include "bmp_writer.h"
 
@@ -234,11 +235,13 @@ std::vector<Rgb> DrawLogo(int size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures FOLDER\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_pictures PARTICLE BANNER LOGO\n");
         return 2;
     }
-    const std::string folder = argv[1];
+    const char* const particleFile = argv[1];
+    const char* const bannerFile = argv[2];
+    const char* const logoFile = argv[3];
     const int glowSide = 64;
     const int bannerWidth = 256;
     const int bannerHeight = 128;
@@ -248,11 +251,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_pictures: the font lacks a letter of the title\n");
         return 1;
     }
-    const bool ok = WriteBmp24(folder + "/zil3.bmp", glowSide, glowSide, DrawGlow(glowSide)) &&
-                    WriteBmp24(folder + "/Ombrel.bmp", bannerWidth, bannerHeight, banner) &&
-                    WriteBmp24(folder + "/zillogo.bmp", logoSide, logoSide, DrawLogo(logoSide));
-    if (!ok) {
-        std::fprintf(stderr, "make_pictures: cannot write into %s\n", folder.c_str());
+    const char* failed = nullptr;
+    if (!WriteBmp24(particleFile, glowSide, glowSide, DrawGlow(glowSide))) {
+        failed = particleFile;
+    } else if (!WriteBmp24(bannerFile, bannerWidth, bannerHeight, banner)) {
+        failed = bannerFile;
+    } else if (!WriteBmp24(logoFile, logoSide, logoSide, DrawLogo(logoSide))) {
+        failed = logoFile;
     }
-    return ok ? 0 : 1;
+    if (failed != nullptr) {
+        std::fprintf(stderr, "make_pictures: cannot write %s\n", failed);
+    }
+    return failed == nullptr ? 0 : 1;
 }

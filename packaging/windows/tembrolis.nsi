@@ -7,14 +7,17 @@
 ;
 ; scripts/package.sh makes it with Debian's makensis:
 ;   makensis -DVERSION=1.0 -DFILES=<folder of the zip's files> -DICON=<the .ico>
-;            -DOUTFILE=<setup.exe> packaging/windows/tembrolis.nsi
+;            -DOUTFILE=<setup.exe> -DPARTICLE=<file> -DBANNER=<file> -DLOGO=<file>
+;            packaging/windows/tembrolis.nsi
+; PARTICLE, BANNER and LOGO are the names of the show's pictures, from its
+; list of them (src/common/show_pictures.txt).
 
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
-!ifndef VERSION | FILES | ICON | OUTFILE
-    !error "makensis needs -DVERSION, -DFILES, -DICON and -DOUTFILE"
+!ifndef VERSION | FILES | ICON | OUTFILE | PARTICLE | BANNER | LOGO
+    !error "makensis needs -DVERSION, -DFILES, -DICON, -DOUTFILE, -DPARTICLE, -DBANNER and -DLOGO"
 !endif
 
 !define PRODUCT "Tembrolis"
@@ -63,9 +66,9 @@ VIAddVersionKey /LANG=1033 "Comments" "License MIT: the Expat licence <https://s
 ; these by name, so that files of one's own in the folder stay.
 !macro ProgramFiles action
     ${action} "tembrolis.exe"
-    ${action} "zil3.bmp"
-    ${action} "Ombrel.bmp"
-    ${action} "zillogo.bmp"
+    ${action} "${PARTICLE}"
+    ${action} "${BANNER}"
+    ${action} "${LOGO}"
     ${action} "README.txt"
     ${action} "LICENSE.txt"
 !macroend

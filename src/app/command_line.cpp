@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "program_name.h"
+#include "show_pictures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -206,7 +207,8 @@ const char* const kHelpText =
     "  Left / Right  slow down / speed up the cube's spin about its Y axis\n"
     "  Esc           end the show (closing the window ends it too)\n"
     "\n"
-    "Pictures: zil3.bmp (the particle), Ombrel.bmp (the banner) and zillogo.bmp\n"
+    "Pictures: " TEMBROLIS_PARTICLE_PICTURE " (the particle), " TEMBROLIS_BANNER_PICTURE
+    " (the banner) and " TEMBROLIS_LOGO_PICTURE "\n"
     "(the cube's faces), BMP files read from the current folder.\n"
 #ifndef _WIN32
     "Installed, the command " TEMBROLIS_PROGRAM_NAME " starts in the folder of its default\n"

@@ -4,7 +4,9 @@
 #include "bmp_decoder.h"
 
 #include "bmp_format.h"
-#include "bmp_decoder_private.h"
+#include "bmp_kernel_choice.h"
+#include "bmp_rle.h"
+#include "bmp_rows.h"
 #include "picture_memory.h"
 
 #include <cstring>

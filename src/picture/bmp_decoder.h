@@ -3,11 +3,15 @@
 #pragma once
 
 #include "bmp_format.h"
-#include "picture_loader.h"
+#include "picture.h"
 #include "picture_stream.h"
 
 #include <cstddef>
 #include <cstdint>
+
+// Largest picture decoded, in pixels: 2^25, twice 4096 x 4096. The biggest
+// allocation this allows is a one-pixel-wide column, 4 bytes per row: 128 MiB.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
 
 // Bits of pixel data per row decoder call (64 KiB). A row longer than that is
 // decoded in spans of kSpanBits / bitCount pixels, a multiple of 8 for depths

@@ -5,6 +5,9 @@
 // a literal in blocks of eight pixels, or through the 8-bit row kernel when it
 // is long. Kernels with a run-length decoder of their own
 // (RowKernels::runLengths8) take RLE8 instead.
+#include "bmp_rle.h"
+
+#include "bmp_kernel_choice.h"
 #include "bmp_rle_loop.h"
 
 #include <cstring>

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "bmp_format.h"
-#include "bmp_decoder_private.h"
+#include "bmp_rows.h"
 
 #include <cstring>
 

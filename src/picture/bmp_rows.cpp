@@ -1,7 +1,7 @@
 // Row decoders for uncompressed BMP pixel data, in their plain versions. Each
 // handles one pixel layout, so the format is decided once per picture and never
 // inside a row.
-#include "bmp_decoder_private.h"
+#include "bmp_rows.h"
 
 #include <cstring>
 
@@ -96,14 +96,6 @@ void SwapRedBluePlain(std::uint8_t* pixels, std::int32_t count) {
     }
 }
 
-// The kernels in use; chosen on first use.
-struct RowKernelChoice {
-    bool chosen;
-    RowKernels kernels;
-};
-
-RowKernelChoice rowKernelChoice;
-
 } // namespace
 
 void DecodeRow1(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
@@ -174,26 +166,4 @@ bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel) {
 
 RowKernels PlainRowKernels() {
     return RowKernels{DecodeRow24Plain, DecodeRow32Plain, DecodeRow8, SwapRedBluePlain, nullptr};
-}
-
-const RowKernels& ActiveRowKernels() {
-    if (!rowKernelChoice.chosen) {
-        rowKernelChoice.chosen = true;
-        if (!Avx512RowKernels(rowKernelChoice.kernels) &&
-            !Ssse3RowKernels(rowKernelChoice.kernels)) {
-            rowKernelChoice.kernels = PlainRowKernels();
-        }
-    }
-    return rowKernelChoice.kernels;
-}
-
-bool UseRowPath(RowPath path) {
-    RowKernels kernels = PlainRowKernels();
-    if ((path == RowPath::Ssse3 && !Ssse3RowKernels(kernels)) ||
-        (path == RowPath::Avx512 && !Avx512RowKernels(kernels))) {
-        return false;
-    }
-    rowKernelChoice.chosen = true;
-    rowKernelChoice.kernels = kernels;
-    return true;
 }

@@ -6,8 +6,9 @@
 // stores, which touch no byte outside the mask: these kernels read and write
 // exactly their pixels. Compiled function by function for these instructions
 // and used only when the processor says it has them.
+#include "bmp_rows_avx512.h"
+
 #include "bmp_format.h"
-#include "bmp_decoder_private.h"
 
 #include <cstring>
 

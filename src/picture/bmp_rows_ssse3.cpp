@@ -2,7 +2,7 @@
 // sixteen pixels per step with byte shuffles, the rest of a row with the plain
 // loop. Compiled for SSSE3 function by function and used only when the processor
 // says it has it; elsewhere (other processors, other compilers) there are none.
-#include "bmp_decoder_private.h"
+#include "bmp_rows_ssse3.h"
 
 #include <cstring>
 

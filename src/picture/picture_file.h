@@ -3,7 +3,7 @@
 // telling the user about a picture that failed.
 #pragma once
 
-#include "picture_loader.h"
+#include "picture.h"
 #include "picture_stream.h"
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 // Memory for pictures: the record and its pixel bytes, allocated and freed here.
 #pragma once
 
-#include "picture_loader.h"
+#include "picture.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // Returns `size` bytes, not cleared, or null when there is no memory. Free with
 // std::free. Large blocks are laid out so that the system can back them with

@@ -4,6 +4,7 @@
 #include "scene_textures.h"
 
 #include "picture_loader.h"
+#include "show_pictures.h"
 
 #include <GL/glu.h>
 
@@ -37,9 +38,9 @@ void MakeMipmappedTexture(GLuint name, const Picture* picture) {
 
 void LoadSceneTextures() {
     // The pictures stay allocated for the rest of the run; nothing frees them.
-    const Picture* particle = LoadPictureOrExit("zil3.bmp");
-    const Picture* banner = LoadPictureOrExit("Ombrel.bmp");
-    const Picture* logo = LoadPictureOrExit("zillogo.bmp");
+    const Picture* particle = LoadPictureOrExit(TEMBROLIS_PARTICLE_PICTURE);
+    const Picture* banner = LoadPictureOrExit(TEMBROLIS_BANNER_PICTURE);
+    const Picture* logo = LoadPictureOrExit(TEMBROLIS_LOGO_PICTURE);
 
     GLuint* textureIds = sceneTextures.textureIds;
     glGenTextures(kTextureCount, textureIds);

@@ -16,7 +16,7 @@ struct SceneTextures {
 
 extern SceneTextures sceneTextures;
 
-// Loads "zil3.bmp", "Ombrel.bmp" and "zillogo.bmp" from the current directory
+// Loads the show's three pictures (show_pictures.h) from the current directory
 // and turns them into textures. A picture that cannot be loaded ends the
 // process at once with exit code 1. Needs a current GL context.
 void LoadSceneTextures();

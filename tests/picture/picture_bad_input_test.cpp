@@ -27,7 +27,9 @@ constexpr std::size_t kMasksAfterHeader = kFileInfoHeader + kInfoMasks;
 // Where the palette starts after a 40-byte header.
 constexpr std::size_t kPalette = kFileInfoHeader + kInfoHeaderBytes;
 
-BmpLayout Spec24(int width, int height) {
+// The layout of a width x height uncompressed 24-bit picture with a 40-byte
+// header, every byte of its rows (padding too) 0x40: a dark grey.
+BmpLayout Grey24BitLayout(int width, int height) {
     BmpLayout layout;
     layout.width = width;
     layout.height = height;
@@ -37,7 +39,7 @@ BmpLayout Spec24(int width, int height) {
 }
 
 std::vector<std::uint8_t> Good24() {
-    return WriteBmp(Spec24(4, 3));
+    return WriteBmp(Grey24BitLayout(4, 3));
 }
 
 std::vector<std::uint8_t> Good8() {
@@ -77,7 +79,7 @@ std::vector<std::uint8_t> Good565() {
 }
 
 std::vector<std::uint8_t> Good64(std::uint32_t compression, std::uint16_t bitCount) {
-    BmpLayout layout = Spec24(2, 2);
+    BmpLayout layout = Grey24BitLayout(2, 2);
     layout.headerSize = 64;
     layout.bitCount = bitCount;
     layout.compression = compression;
@@ -110,7 +112,7 @@ std::vector<BadInput> BadInputs() {
     const std::vector<std::uint8_t> rle8 = GoodRle8();
     const std::vector<std::uint8_t> good565 = Good565();
     const std::vector<std::uint8_t> os2v1 = WriteBmp([] {
-        BmpLayout layout = Spec24(2, 2);
+        BmpLayout layout = Grey24BitLayout(2, 2);
         layout.headerSize = 12;
         return layout;
     }());

@@ -1,7 +1,7 @@
 // Every variant picture decodes to exactly the pixels it was written with, in
 // the layout OpenGL reads: bottom row first, rows padded to 4 bytes with zeros;
 // with the plain row kernels and with the SIMD ones.
-#include "bmp_decoder_private.h"
+#include "bmp_kernel_choice.h"
 #include "bmp_writer.h"
 #include "picture_test_support.h"
 

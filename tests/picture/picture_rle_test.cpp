@@ -4,8 +4,9 @@
 // picture, ends of line, streams cut short anywhere. Every set of row kernels,
 // with the stream over memory and through small windows refilled by short reads,
 // must give the model's answer and, when it decodes, the model's bytes.
-#include "bmp_decoder_private.h"
 #include "bmp_format.h"
+#include "bmp_kernel_choice.h"
+#include "bmp_rle.h"
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>

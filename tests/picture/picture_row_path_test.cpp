@@ -4,7 +4,10 @@
 // past its pixels and reads nothing past them (the buffers are exactly sized
 // heap blocks, so ASan sees any stray access). Then whole wide pictures,
 // bottom-up and top-down, through the decoder on each path.
-#include "bmp_decoder_private.h"
+#include "bmp_kernel_choice.h"
+#include "bmp_rows.h"
+#include "bmp_rows_avx512.h"
+#include "bmp_rows_ssse3.h"
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>

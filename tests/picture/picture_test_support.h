@@ -2,7 +2,7 @@
 // first, and patching fields of a BMP file held in memory.
 #pragma once
 
-#include "bmp_decoder_private.h"
+#include "bmp_kernel_choice.h"
 #include "bmp_variants.h"
 #include "picture_loader.h"
 

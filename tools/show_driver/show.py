@@ -2,14 +2,33 @@
 texts of its boxes, the pictures it loads; starting it and waiting for its
 end."""
 
+import os
 import subprocess
 
 from .servers import display_env
 from .waits import PATIENCE_S
 
 TITLE = "Tembrolis Ombrel2001"
-# The show's three pictures, in the order it loads them from its folder.
-PICTURES = ("zil3.bmp", "Ombrel.bmp", "zillogo.bmp")
+# The show's one list of its pictures, which the build reads too.
+PICTURE_LIST = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                             os.pardir, os.pardir, "src", "common",
+                                             "show_pictures.txt"))
+
+
+def read_picture_list(path=PICTURE_LIST):
+    """The file names of the show's three pictures from its list ("ROLE FILE"
+    lines), in the order it loads them: the particle, the banner, the logo."""
+    names = {}
+    with open(path) as listing:
+        for line in listing:
+            words = line.split()
+            if words and not words[0].startswith("#"):
+                role, name = words
+                names[role] = name
+    return tuple(names[role] for role in ("particle", "banner", "logo"))
+
+
+PICTURES = read_picture_list()
 # The question when the display offers no 640 x 480, and the box after No.
 QUESTION_CAPTION = "Vunt GL"
 QUESTION_TEXT = "This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?"

@@ -20,7 +20,9 @@
 'use strict';
 
 (function() {
-    var kPictureNames = ['zil3.bmp', 'Ombrel.bmp', 'zillogo.bmp'];
+    // The particle, the banner and the logo: the build writes in their names.
+    var kPictureNames =
+        ['@show_particle_picture@', '@show_banner_picture@', '@show_logo_picture@'];
     var kIdOk = 1, kIdYes = 6, kIdNo = 7;
     var kStoreName = 'tembrolis-pictures';
 

@@ -1,9 +1,7 @@
-// The BMP decoder's private header, shared by its files (bmp_decoder.cpp,
-// bmp_rows.cpp, bmp_rows_ssse3.cpp, bmp_rows_avx512.cpp, bmp_rle.cpp,
-// bmp_rle_loop.h) and its tests: colour tables
-// built once per picture, the row decoders for uncompressed pixel data, the
-// helpers they share with the run-length decoder, and the choice between plain
-// and SIMD kernels.
+// The row decoders for uncompressed pixel data (bmp_rows.cpp), the colour
+// tables they look up, built once per picture, and the helpers they share with
+// the run-length decoder; and the set of kernels that comes in a plain and a
+// SIMD version (bmp_rows_ssse3.h, bmp_rows_avx512.h), with the plain set.
 #pragma once
 
 #include "picture_stream.h"
@@ -11,10 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// Largest picture decoded, in pixels: 2^25, twice 4096 x 4096. The biggest
-// allocation this allows is a one-pixel-wide column, 4 bytes per row: 128 MiB.
-constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
 
 // Bytes per decoded pixel: red, green, blue.
 constexpr std::size_t kRgbBytes = 3;
@@ -77,6 +71,10 @@ void DecodeRow32Narrow(const std::uint8_t* source, std::uint8_t* target, std::in
 void DecodeRow32Wide(const std::uint8_t* source, std::uint8_t* target, std::int32_t count,
                      const PixelTables& tables);
 
+// Fills `channel` from a channel mask of a `bitCount`-bit pixel. False when the
+// mask is zero, not one contiguous run of bits, or reaches past the pixel.
+bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel);
+
 // The kernels that come in a plain and a SIMD version: the most common layouts.
 struct RowKernels {
     RowDecoder bgr24;    // 24-bit pixels: blue, green, red
@@ -90,40 +88,9 @@ struct RowKernels {
                         std::int32_t width, std::int32_t height, std::size_t rowBytes);
 };
 
-enum class RowPath { Plain, Ssse3, Avx512 };
+// Bytes past the rows that a run-length decoder (DecodeRunLengths, a set's
+// runLengths8) may write on: three 64-byte stores.
+constexpr std::size_t kRunLengthSlack = 192;
 
 // The plain kernels: portable C++.
 RowKernels PlainRowKernels();
-
-// Fills `kernels` with the SSSE3 kernels; false when this build or this
-// processor has none.
-bool Ssse3RowKernels(RowKernels& kernels);
-
-// Fills `kernels` with the AVX-512 kernels (with VBMI); false when this build or
-// this processor has none.
-bool Avx512RowKernels(RowKernels& kernels);
-
-// The kernels the decoder uses: the fastest this processor runs, unless
-// UseRowPath chose others.
-const RowKernels& ActiveRowKernels();
-
-// Makes the decoder use the kernels of `path`; false, with nothing changed, when
-// this processor cannot run them.
-bool UseRowPath(RowPath path);
-
-// Fills `channel` from a channel mask of a `bitCount`-bit pixel. False when the
-// mask is zero, not one contiguous run of bits, or reaches past the pixel.
-bool SetUpChannel(std::uint32_t mask, int bitCount, ChannelMask& channel);
-
-// Bytes past the rows that DecodeRunLengths may write on: three 64-byte stores.
-constexpr std::size_t kRunLengthSlack = 192;
-
-// Decodes RLE8 (fourBit false) or RLE4 run-length data from `stream` into
-// `pixels`, a bottom-up picture of `height` rows `rowBytes` long followed by
-// kRunLengthSlack bytes of room. Every byte of the rows is written: pixels the
-// runs never reach are black, and the row padding is zero; runs past a row's
-// end are cut off. False when the data ends
-// before the end-of-bitmap mark while rows are still ahead (or cannot be read).
-bool DecodeRunLengths(PictureStream& stream, bool fourBit, const PixelTables& tables,
-                      std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                      std::size_t rowBytes);
