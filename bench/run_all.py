@@ -917,15 +917,29 @@ class Run:
             self.server = None
 
 
+# The table stays readable on a screen: a measure longer than MEASURE_WIDTH,
+# or a result longer than RESULT_WIDTH, takes a line of its own above its
+# figures.
+MEASURE_WIDTH = 56
+RESULT_WIDTH = 20
+
+
 def print_table(rows):
     if not rows:
         print("no rows: the parts asked for measured nothing")
         return
-    width = max(len(row[0]) for row in rows)
-    result_width = max(len(row[1]) for row in rows)
+    width = min(max(len(row[0]) for row in rows), MEASURE_WIDTH)
+    result_width = min(max(len(row[1]) for row in rows), RESULT_WIDTH)
     print(f"{'measure':{width}s}  {'result':>{result_width}s}  {'goal':9s}  verdict")
     for measure, result, goal, mark in rows:
-        print(f"{measure:{width}s}  {result:>{result_width}s}  {goal:9s}  {mark}")
+        if len(result) > result_width:
+            print(measure)
+            print(f"    {result}  {goal:9s}  {mark}".rstrip())
+            continue
+        if len(measure) > width:
+            print(measure)
+            measure = ""
+        print(f"{measure:{width}s}  {result:>{result_width}s}  {goal:9s}  {mark}".rstrip())
 
 
 def main():
