@@ -2,9 +2,8 @@
 // layer's files (src/winapi/sdl/) share. Only the layer includes this header.
 #pragma once
 
-#include "message_queue.h"
+#include "layer_steps.h"
 #include "win_api.h"
-#include "window_class.h"
 
 #include <SDL.h>
 
@@ -33,8 +32,8 @@ struct HDC__ {
 
 struct HWND__ {
     bool live;
+    WindowCommon common; // its procedure and the last size reported
     SDL_Window* sdlWindow;
-    WNDPROC procedure;
     DWORD style;
     int outerWidth; // the size CreateWindowExA was given
     int outerHeight;
@@ -45,8 +44,6 @@ struct HWND__ {
     bool destroying; // inside DestroyWindow
     bool minimised;
     bool active;
-    int reportedWidth; // the client size the last WM_SIZE carried
-    int reportedHeight;
     // The window system gave a client size other than the one asked for: the
     // next PeekMessageA reports it again, after whatever the program set up
     // for the asked size once the window was shown.
@@ -86,8 +83,7 @@ struct DisplayState {
 struct LayerState {
     // SDL's video runs on X11 (found once, when the video starts).
     bool onX11;
-    WindowClass classes[kLayerMaxClasses];
-    int classCount;
+    WindowClasses classes;
     HWND__ windows[kLayerMaxWindows];
     HGLRC__ contexts[kLayerMaxWindows];
     // The window that has the keyboard focus, or null.
@@ -133,10 +129,9 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 HWND__* LayerLiveWindow(HWND window);
 HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow);
 HDC__* LayerLiveDc(HDC deviceContext);
-// Calls the window's procedure directly, as a sent message.
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sends WM_SIZE / WM_ACTIVATE only when what they report has changed.
-void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
+// (It also holds the steps of layer_steps.h that read the layer's record.)
+
+// window_reports.cpp: sends WM_ACTIVATE only when what it reports has changed.
 void LayerReportActivation(HWND__* window, bool active, bool minimised);
 // Sends WM_SIZE with the window's present client size, when that has changed.
 void LayerReportClientSize(HWND__* window);

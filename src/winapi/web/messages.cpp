@@ -151,7 +151,7 @@ LRESULT DispatchMessageA(const MSG* message) {
         return 0;
     }
     HWND__* window = LayerLiveWindow(message->hwnd);
-    return window ? LayerSend(window, message->message, message->wParam, message->lParam) : 0;
+    return window ? SendWindowMessage(window, message->message, message->wParam, message->lParam) : 0;
 }
 
 void PostQuitMessage(int exitCode) {

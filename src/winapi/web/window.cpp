@@ -44,11 +44,11 @@ EM_JS(void, TellPageWindowGone, (), {
 // kept awake for as long as the window lives, where the browser can.
 void AskAboutScreenSaver(HWND__* window) {
     layer.screenSaverDefaultReached = false;
-    LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    SendWindowMessage(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
     const bool saverAllowed = layer.screenSaverDefaultReached;
     layer.screenSaverDefaultReached = false;
     if (window->live) {
-        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
+        SendWindowMessage(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
     }
     const bool powerDownAllowed = layer.screenSaverDefaultReached;
     layer.screenSaverDefaultReached = false;
@@ -82,19 +82,19 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     HWND__* window = &layer.window;
     *window = HWND__{};
     window->live = true;
-    window->procedure = windowClass->procedure;
+    window->common.procedure = windowClass->procedure;
     window->style = style;
     window->width = width > 0 ? width : 1;
     window->height = height > 0 ? height : 1;
-    window->reportedWidth = -1;
-    window->reportedHeight = -1;
+    window->common.reportedWidth = -1;
+    window->common.reportedHeight = -1;
     window->dc.window = window;
     std::strncpy(window->title, windowName != nullptr ? windowName : "", sizeof window->title - 1);
     // The canvas keeps its drawing buffer until the window is shown, when
     // it is fitted (the page may have made it the displayed size already).
     LayerListen();
     // WM_CREATE's lParam would point at the creation record; nothing here reads it.
-    if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
+    if (SendWindowMessage(window, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window);
         return nullptr;
     }
@@ -124,7 +124,7 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (showCommand == 0 || wasShown) { // SW_HIDE, or nothing to do
         return wasShown ? TRUE : FALSE;
     }
-    LayerSend(window, WM_SHOWWINDOW, TRUE, 0);
+    SendWindowMessage(window, WM_SHOWWINDOW, TRUE, 0);
     if (!window->live) {
         return FALSE;
     }
@@ -132,10 +132,10 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     TellPageWindowShown(window->title);
     if (!window->active) {
         window->active = true;
-        LayerSend(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        SendWindowMessage(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
     }
     if (window->live) {
-        window->reportedWidth = -1; // showing always reports the size
+        window->common.reportedWidth = -1; // showing always reports the size
         LayerFitCanvas(window);
     }
     if (window->live) {
@@ -143,7 +143,7 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     }
     // The program sets up its scene for the size it asked for once the window
     // is shown; as on the desktop, a WM_SIZE with the client's size follows.
-    window->reportedWidth = -1;
+    window->common.reportedWidth = -1;
     layer.sizeChangeDue = true;
     return FALSE;
 }
@@ -177,7 +177,7 @@ HWND SetFocus(HWND windowHandle) {
     }
     emscripten_run_script("Module.canvas.focus({preventScroll: true})");
     layer.focused = true;
-    LayerSend(window, WM_SETFOCUS, 0, 0);
+    SendWindowMessage(window, WM_SETFOCUS, 0, 0);
     return previous;
 }
 
@@ -187,7 +187,7 @@ BOOL DestroyWindow(HWND windowHandle) {
         return FALSE;
     }
     window->destroying = true;
-    LayerSend(window, WM_DESTROY, 0, 0);
+    SendWindowMessage(window, WM_DESTROY, 0, 0);
     if (window->live) {
         LayerPurgeMessages(window);
         LayerStopListening();
@@ -208,7 +208,7 @@ LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE:
-            LayerSend(window, WM_CLOSE, 0, 0);
+            SendWindowMessage(window, WM_CLOSE, 0, 0);
             break;
         case SC_SCREENSAVE:
         case SC_MONITORPOWER:
@@ -220,7 +220,7 @@ LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
-            LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            SendWindowMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
     case WM_CLOSE:
@@ -248,7 +248,7 @@ BOOL GetClientRect(HWND windowHandle, RECT* rect) {
     }
     rect->left = 0;
     rect->top = 0;
-    rect->right = window->reportedWidth > 0 ? window->reportedWidth : window->width;
-    rect->bottom = window->reportedHeight > 0 ? window->reportedHeight : window->height;
+    rect->right = window->common.reportedWidth > 0 ? window->common.reportedWidth : window->width;
+    rect->bottom = window->common.reportedHeight > 0 ? window->common.reportedHeight : window->height;
     return TRUE;
 }

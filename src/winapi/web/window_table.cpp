@@ -37,20 +37,20 @@ HDC__* LayerLiveDc(HDC deviceContext) {
     return deviceContext == &layer.window.dc && layer.window.live ? &layer.window.dc : nullptr;
 }
 
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SendWindowMessage(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr || !window->live || window->procedure == nullptr) {
         return 0;
     }
     return window->procedure(window, message, wParam, lParam);
 }
 
-void LayerReportSize(HWND__* window, int width, int height) {
-    if (window->reportedWidth == width && window->reportedHeight == height) {
+void ReportWindowSize(HWND__* window, int width, int height) {
+    if (window->common.reportedWidth == width && window->common.reportedHeight == height) {
         return;
     }
-    window->reportedWidth = width;
-    window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    window->common.reportedWidth = width;
+    window->common.reportedHeight = height;
+    SendWindowMessage(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
 void LayerFitCanvas(HWND__* window) {
@@ -70,5 +70,5 @@ void LayerFitCanvas(HWND__* window) {
         height = DevicePixels(cssHeight, ratio);
     }
     SizeCanvas(width, height);
-    LayerReportSize(window, width, height);
+    ReportWindowSize(window, width, height);
 }

@@ -1,0 +1,12 @@
+// What every layer's window record holds for the common half: the class's
+// window procedure and the client size the last WM_SIZE carried. Each layer's
+// HWND__ keeps one, and the layer hands it out (LayerWindowCommon).
+#pragma once
+
+#include "win_api.h"
+
+struct WindowCommon {
+    WNDPROC procedure;
+    int reportedWidth; // -1 until a size has been reported
+    int reportedHeight;
+};
