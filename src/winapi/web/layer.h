@@ -8,9 +8,8 @@
 // their callbacks only record, and PeekMessageA passes what they recorded on.
 #pragma once
 
-#include "message_queue.h"
+#include "layer_steps.h"
 #include "win_api.h"
-#include "window_class.h"
 
 #include <EGL/egl.h>
 
@@ -25,16 +24,14 @@ const int kLayerTitleLength = 256;
 
 struct HWND__ {
     bool live;
+    WindowCommon common;           // its procedure and the last size reported
     char title[kLayerTitleLength]; // the page's title while the window is shown
-    WNDPROC procedure;
     DWORD style;
     int width; // the size CreateWindowExA was given: the canvas's size outside fullscreen
     int height;
     bool shown;
     bool destroying; // inside DestroyWindow
     bool active;
-    int reportedWidth; // the client size the last WM_SIZE carried
-    int reportedHeight;
     HDC__ dc;
 };
 
@@ -53,8 +50,7 @@ struct EglState {
 };
 
 struct LayerState {
-    WindowClass classes[kLayerMaxClasses];
-    int classCount;
+    WindowClasses classes;
     HWND__ window; // the canvas; one window at a time
     HGLRC__ context;
     bool focused;
@@ -70,8 +66,6 @@ struct LayerState {
     bool modeSet;
     int modeWidth;
     int modeHeight;
-    // Set by DefWindowProcA when a screen-saver request reaches it unrefused.
-    bool screenSaverDefaultReached;
     int cursorCounter; // the cursor is shown over the canvas while this is >= 0
     bool contextLost;  // the browser took the WebGL context away
     EglState egl;
@@ -92,14 +86,12 @@ const char kLayerCanvas[] = "#canvas";
 //   message_box.cpp and screen_metrics.cpp call none of them.
 // Only the window procedure calls back up (into DefWindowProcA, DestroyWindow).
 
-// window_table.cpp: the live window record behind a handle, or null.
+// window_table.cpp: the live window record behind a handle, or null. (It
+// also holds the steps of layer_steps.h that read the layer's record.)
 HWND__* LayerLiveWindow(HWND window);
 HDC__* LayerLiveDc(HDC deviceContext);
-// Calls the window's procedure directly, as a sent message.
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sends WM_SIZE only when the size has changed.
-void LayerReportSize(HWND__* window, int width, int height);
-// Gives the drawing buffer the size it should have now and reports it: the
+
+// canvas_size.cpp: gives the drawing buffer the size it should have now and reports it: the
 // display mode's while one is set, else the canvas's displayed size times the
 // screen's pixel ratio (the window's size while the canvas is not laid out).
 void LayerFitCanvas(HWND__* window);
