@@ -4,6 +4,7 @@
 #pragma once
 
 #include "message_queue.h"
+#include "waitable_timers.h"
 #include "win_api.h"
 #include "window_classes.h"
 #include "window_common.h"
@@ -17,9 +18,14 @@ HDC LayerOwnDc(HWND window);
 // the layer's record.
 MessageQueue& LayerQueue();
 WindowClasses& LayerClasses();
+// Forgets a window that has heard WM_DESTROY: its queued messages, the
+// focus, what shows it.
+void LayerForgetWindow(HWND window);
 // Starts what the layer needs before its first window class can be
 // registered; false when it cannot.
 bool LayerStart();
+// How the layer tells the time and waits for it.
+const ClockSource& LayerClock();
 // Lets the screen saver and the monitor's power-down come as the system
 // decides, or keeps both away while the program runs.
 void LayerAllowScreenSaver(bool allowed);

@@ -1,5 +1,6 @@
 // What every layer's window record holds for the common half: the class's
-// window procedure and the client size the last WM_SIZE carried. Each layer's
+// window procedure, the client size the last WM_SIZE carried and whether it
+// is being destroyed. Each layer's
 // HWND__ keeps one, and the layer hands it out (LayerWindowCommon).
 #pragma once
 
@@ -9,4 +10,5 @@ struct WindowCommon {
     WNDPROC procedure;
     int reportedWidth; // -1 until a size has been reported
     int reportedHeight;
+    bool destroying; // inside DestroyWindow
 };

@@ -32,7 +32,7 @@ struct HDC__ {
 
 struct HWND__ {
     bool live;
-    WindowCommon common; // its procedure and the last size reported
+    WindowCommon common; // its procedure, the last size reported, its destruction
     SDL_Window* sdlWindow;
     DWORD style;
     int outerWidth; // the size CreateWindowExA was given
@@ -41,7 +41,6 @@ struct HWND__ {
     GlAttributes created; // the GL attributes the SDL window was made with
     bool fullscreenMode;  // SDL's fullscreen window in the remembered display mode once shown
     bool shown;
-    bool destroying; // inside DestroyWindow
     bool minimised;
     bool active;
     // The window system gave a client size other than the one asked for: the
@@ -167,8 +166,8 @@ void LayerEndBoxWait();
 void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
-// Forgets a window: its messages, the focus, its SDL window.
-void LayerForgetWindow(HWND__* window);
+// (LayerForgetWindow of layer_steps.h is here: its messages, the focus, its
+// SDL window.)
 // Whether PeekMessageA has a message to hand out, once SDL has taken in what
 // the display has sent so far.
 bool LayerMessageWaiting();

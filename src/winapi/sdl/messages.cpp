@@ -143,8 +143,8 @@ int TakeEvent(void*, SDL_Event* event) {
 // WM_DESTROY, as a child does when its parent goes, and the record goes too.
 void EndLostWindows() {
     for (HWND__& window : layer.windows) {
-        if (window.live && window.hostGone && !window.destroying) {
-            window.destroying = true;
+        if (window.live && window.hostGone && !window.common.destroying) {
+            window.common.destroying = true;
             SendWindowMessage(&window, WM_DESTROY, 0, 0);
             if (window.live) {
                 LayerForgetWindow(&window);

@@ -333,19 +333,6 @@ HWND SetFocus(HWND windowHandle) {
     return previous;
 }
 
-BOOL DestroyWindow(HWND windowHandle) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr || window->destroying) {
-        return FALSE;
-    }
-    window->destroying = true;
-    SendWindowMessage(window, WM_DESTROY, 0, 0);
-    if (window->live) {
-        LayerForgetWindow(window);
-    }
-    return TRUE;
-}
-
 HWND GetDesktopWindow() {
     if (!LayerStartVideo()) {
         return nullptr;

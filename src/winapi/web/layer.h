@@ -24,13 +24,12 @@ const int kLayerTitleLength = 256;
 
 struct HWND__ {
     bool live;
-    WindowCommon common;           // its procedure and the last size reported
+    WindowCommon common;           // its procedure, the last size reported, its destruction
     char title[kLayerTitleLength]; // the page's title while the window is shown
     DWORD style;
     int width; // the size CreateWindowExA was given: the canvas's size outside fullscreen
     int height;
     bool shown;
-    bool destroying; // inside DestroyWindow
     bool active;
     HDC__ dc;
 };
@@ -106,6 +105,8 @@ void LayerListen();
 void LayerStopListening();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
+// (LayerForgetWindow of layer_steps.h is here too: its messages, the
+// listening, the wake lock, the page's title.)
 // Whether PeekMessageA has something to do: a message, or a size change due.
 bool LayerMessageWaiting();
 

@@ -10,6 +10,7 @@
 #include "key_message.h"
 #include "keys.h"
 #include "layer.h"
+#include "wake_lock.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -70,6 +71,12 @@ EM_BOOL NoteResize(int, const EmscriptenUiEvent*, void*) {
     return EM_FALSE;
 }
 
+EM_JS(void, TellPageWindowGone, (), {
+    if (Module.page && Module.page.windowGone) {
+        Module.page.windowGone();
+    }
+});
+
 } // namespace
 
 void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -99,6 +106,15 @@ void LayerStopListening() {
 
 void LayerPurgeMessages(HWND__* window) {
     QueuePurge(layer.queue, window);
+}
+
+void LayerForgetWindow(HWND window) {
+    LayerPurgeMessages(window);
+    LayerStopListening();
+    KeepScreenAwake(false);
+    TellPageWindowGone();
+    layer.focused = false;
+    layer.window.live = false;
 }
 
 BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {

@@ -22,12 +22,6 @@ EM_JS(void, TellPageWindowShown, (const char* title), {
     }
 });
 
-EM_JS(void, TellPageWindowGone, (), {
-    if (Module.page && Module.page.windowGone) {
-        Module.page.windowGone();
-    }
-});
-
 } // namespace
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int, int, int width,
@@ -125,24 +119,6 @@ HWND SetFocus(HWND windowHandle) {
     layer.focused = true;
     SendWindowMessage(window, WM_SETFOCUS, 0, 0);
     return previous;
-}
-
-BOOL DestroyWindow(HWND windowHandle) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr || window->destroying) {
-        return FALSE;
-    }
-    window->destroying = true;
-    SendWindowMessage(window, WM_DESTROY, 0, 0);
-    if (window->live) {
-        LayerPurgeMessages(window);
-        LayerStopListening();
-        KeepScreenAwake(false);
-        TellPageWindowGone();
-        layer.focused = false;
-        window->live = false;
-    }
-    return TRUE;
 }
 
 // The page has one window and knows no other program's: the desktop's window
