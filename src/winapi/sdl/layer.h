@@ -77,8 +77,24 @@ struct DisplayState {
     int cursorCounter; // the cursor is shown while this is >= 0
 };
 
-// Everything the layer holds between calls, in one record: ending the session
-// resets it with one assignment, so nothing can be left behind.
+// What the layer holds between calls for the session, in one record: ending
+// the session resets it with one assignment, so nothing of it can be left
+// behind. A few records stand apart, each in its own file, because they must
+// outlive that reset or are read where the record must not be touched:
+//   - display_guardian.cpp's guardian: the process that puts the display mode
+//     back outlives the session; ending it asks that process for the restore
+//     after the reset.
+//   - box_wait.cpp's wait and session.cpp's exit handlers: a signal handler
+//     and the fork hook read the wait (in SDL's box process too), and the hook
+//     and the exit handler are installed once for the process.
+//   - display_lost.cpp's show process and foreign_window.cpp's error trap:
+//     read by Xlib's error handlers, which are the process's, not the
+//     session's, and installed once.
+//   - fullscreen_answer.cpp's answer: watched only inside one SDL call, from
+//     Xlib's after-request hook, and the count of answers for the process.
+//   - guardian_randr.cpp's failed-request flag: in the guardian's own process.
+// The common half keeps the waitable timers (handles that stay valid for the
+// process) and the screen-saver question (only while it is asked) itself.
 struct LayerState {
     // SDL's video runs on X11 (found once, when the video starts).
     bool onX11;
@@ -118,10 +134,15 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
 //   window.cpp -> gl.cpp -> display.cpp -> session.cpp -> messages.cpp
-//   -> foreign_window.cpp -> window_table.cpp, with cursor.cpp, display_lost.cpp, display_open.cpp,
+//   -> window_reports.cpp -> foreign_window.cpp -> window_table.cpp, with
+//   cursor.cpp, screen_saver.cpp, display_lost.cpp, display_open.cpp,
 //   box_wait.cpp, keys.cpp, fullscreen_answer.cpp and the guardian beneath
 //   whoever uses them; screen_metrics.cpp calls session.cpp, and clock.cpp
 //   calls messages.cpp.
+// The common half (core/) sits beside them: the layer's files call into it,
+// and it calls down only into the steps of layer_steps.h, which
+// window_table.cpp, session.cpp, messages.cpp, screen_saver.cpp and clock.cpp
+// define, none of which calls the core file that calls it.
 // Only the window procedures call back up (into DefWindowProcA, DestroyWindow).
 
 // window_table.cpp: the live window record behind a handle or SDL window, or null.

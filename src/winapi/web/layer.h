@@ -79,10 +79,16 @@ const char kLayerCanvas[] = "#canvas";
 // The helpers below are grouped by the file that holds them, the lowest
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
-//   window.cpp -> messages.cpp -> window_table.cpp, and gl.cpp ->
-//   window_table.cpp, with keys.cpp, browser_turn.cpp, context_lost.cpp and
-//   wake_lock.cpp beneath whoever uses them; clock.cpp calls messages.cpp; display.cpp,
-//   message_box.cpp and screen_metrics.cpp call none of them.
+//   window.cpp -> messages.cpp -> canvas_size.cpp -> window_table.cpp, and
+//   gl.cpp -> window_table.cpp, with keys.cpp, browser_turn.cpp,
+//   context_lost.cpp and wake_lock.cpp beneath whoever uses them;
+//   messages.cpp also calls display.cpp (LayerModeLost); clock.cpp calls
+//   messages.cpp; display.cpp, message_box.cpp and screen_metrics.cpp call
+//   none of them.
+// The common half (core/) sits beside them: the layer's files call into it,
+// and it calls down only into the steps of layer_steps.h, which
+// window_table.cpp, messages.cpp, wake_lock.cpp and clock.cpp define, none of
+// which calls the core file that calls it.
 // Only the window procedure calls back up (into DefWindowProcA, DestroyWindow).
 
 // window_table.cpp: the live window record behind a handle, or null. (It
