@@ -18,7 +18,8 @@ struct WaitableTimer {
     bool live;
     bool set;
     TimerClock clock;
-    LONGLONG due; // nanoseconds on that clock
+    LONGLONG due;    // nanoseconds on that clock
+    LONGLONG period; // nanoseconds between due moments; 0 for a timer due once
 };
 
 struct TimerState {
@@ -63,9 +64,10 @@ HANDLE CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES, LPCSTR name, DWORD, DWORD) 
 BOOL TimerSet(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period, PTIMERAPCROUTINE completion,
               const ClockSource& clock) {
     WaitableTimer* timer = LiveTimer(handle);
-    if (timer == nullptr || dueTime == nullptr || period != 0 || completion != nullptr) {
+    if (timer == nullptr || dueTime == nullptr || period < 0 || completion != nullptr) {
         return FALSE;
     }
+    timer->period = static_cast<LONGLONG>(period) * kNanosecondsPerMillisecond;
     const LONGLONG due = dueTime->QuadPart;
     if (due < 0) {
         timer->clock = TimerClock::kMonotonic;
@@ -75,6 +77,15 @@ BOOL TimerSet(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period, PTIMERAP
         timer->due = (due - kDueUnitsBefore1970) * kNanosecondsPerDueUnit;
     }
     timer->set = true;
+    return TRUE;
+}
+
+BOOL TimerCancel(HANDLE handle) {
+    WaitableTimer* timer = LiveTimer(handle);
+    if (timer == nullptr) {
+        return FALSE;
+    }
+    timer->set = false;
     return TRUE;
 }
 
@@ -104,7 +115,17 @@ DWORD Wait(WaitableTimer* timer, DWORD milliseconds, bool messages, const ClockS
         clock.sleepUntil(timerClock, until);
     }
     if (timerFirst) {
-        timer->set = false; // an auto-reset timer: it has been waited for
+        // An auto-reset timer: it has been waited for. A periodic one is due
+        // again a period after its due moment, the moments that have passed
+        // meanwhile counting as one, as the system's timer does.
+        if (timer->period > 0) {
+            const LONGLONG now = clock.now(timer->clock);
+            while (timer->due <= now) {
+                timer->due += timer->period;
+            }
+        } else {
+            timer->set = false;
+        }
         return WAIT_OBJECT_0;
     }
     return WAIT_TIMEOUT;

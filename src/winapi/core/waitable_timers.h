@@ -25,6 +25,8 @@ const LONGLONG kNanosecondsPerSecond = 1000000000;
 // SetWaitableTimer and WaitForSingleObjectEx over the layer's clock.
 BOOL TimerSet(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period, PTIMERAPCROUTINE completion,
               const ClockSource& clock);
+// CancelWaitableTimer: the timer is no longer due.
+BOOL TimerCancel(HANDLE handle);
 DWORD TimerWait(HANDLE handle, DWORD milliseconds, const ClockSource& clock);
 // MsgWaitForMultipleObjectsEx over the layer's clock, for one timer or none.
 DWORD TimerOrMessageWait(DWORD count, const HANDLE* handles, DWORD milliseconds,

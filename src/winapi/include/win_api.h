@@ -1,7 +1,9 @@
 // The window-system operations the shell is written against, spelled as the
 // platform spells them. On Windows this header is the real Windows API. Elsewhere
-// it declares our own implementation of the same operations (src/winapi/sdl/,
-// over SDL2), and the tests link a scriptable fake of it in its place.
+// it declares our own implementation of the same operations: src/winapi/sdl/
+// over SDL2, or src/winapi/web/ in a web page, both over what they share,
+// written once in src/winapi/core/. The shell's tests link a scriptable fake of
+// it in its place.
 #pragma once
 
 #ifdef _WIN32
@@ -414,9 +416,12 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 HANDLE CreateWaitableTimerExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags,
                               DWORD access);
 // Due time in 100-ns units: negative from now, positive an absolute system
-// time (since 1601, UTC). No period and no completion routine.
+// time (since 1601, UTC); a period (milliseconds, 0 for none) makes the timer
+// due again each period after that. No completion routine.
 BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period,
                       PTIMERAPCROUTINE completion, void* argument, BOOL resume);
+// The timer is no longer due, until it is set again.
+BOOL CancelWaitableTimer(HANDLE timer);
 // Sleeps until the timer is due (WAIT_OBJECT_0) or the milliseconds pass
 // (WAIT_TIMEOUT); INFINITE waits for the timer alone.
 DWORD WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable);

@@ -1,10 +1,9 @@
-// The performance counter and the waitable timers' clock, over the system's
-// clocks: the monotonic one for the counter and relative due times, the real
+// The clock of the performance counter and the waitable timers, over the
+// system's clocks: the monotonic one for the counter and relative due times, the real
 // time for absolute ones. Waiting is one clock_nanosleep with TIMER_ABSTIME;
 // a wait that a message may end sleeps in poll on the X connection instead,
 // until the moment or until the display sends something that is a message.
 #include "layer.h"
-#include "waitable_timers.h"
 
 #include <poll.h>
 
@@ -59,24 +58,6 @@ const ClockSource kSystemClock = {Now, SleepUntil, SleepUntilMessage};
 
 } // namespace
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    if (count == nullptr) {
-        return FALSE;
-    }
-    count->QuadPart = Now(TimerClock::kMonotonic);
-    return TRUE;
-}
-
-BOOL SetWaitableTimer(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period,
-                      PTIMERAPCROUTINE completion, void*, BOOL) {
-    return TimerSet(handle, dueTime, period, completion, kSystemClock);
-}
-
-DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL) {
-    return TimerWait(handle, milliseconds, kSystemClock);
-}
-
-DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD,
-                                  DWORD) {
-    return TimerOrMessageWait(count, handles, milliseconds, kSystemClock);
+const ClockSource& LayerClock() {
+    return kSystemClock;
 }

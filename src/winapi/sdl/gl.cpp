@@ -3,10 +3,9 @@
 // and SetPixelFormat makes the still hidden window again when another format
 // is set. Contexts are compatibility profile (immediate mode).
 #include "layer.h"
+#include "pixel_format.h"
 
 namespace {
-
-const int kOnlyPixelFormat = 1;
 
 // The GL attributes a pixel format descriptor asks for.
 GlAttributes GlAttributesOf(const PIXELFORMATDESCRIPTOR& descriptor) {
@@ -36,12 +35,6 @@ bool SameAttributes(const GlAttributes& a, const GlAttributes& b) {
            a.depth == b.depth && a.stencil == b.stencil && a.accumRed == b.accumRed &&
            a.accumGreen == b.accumGreen && a.accumBlue == b.accumBlue &&
            a.accumAlpha == b.accumAlpha && a.doubleBuffer == b.doubleBuffer;
-}
-
-bool Meetable(const PIXELFORMATDESCRIPTOR* descriptor) {
-    const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    return descriptor != nullptr && descriptor->iPixelType == PFD_TYPE_RGBA &&
-           (descriptor->dwFlags & needed) == needed;
 }
 
 // Makes the window again with other GL attributes; the old one stays when the
@@ -101,7 +94,7 @@ void LayerApplyGlAttributes(const GlAttributes& attributes) {
 
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor) {
     HDC__* dc = LayerLiveDc(deviceContext);
-    if (dc == nullptr || !dc->window->glCapable || !Meetable(descriptor)) {
+    if (dc == nullptr || !dc->window->glCapable || !PixelFormatMeetable(descriptor)) {
         return 0;
     }
     dc->chosen = GlAttributesOf(*descriptor);
@@ -114,7 +107,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* 
     if (dc == nullptr || format != kOnlyPixelFormat || !dc->window->glCapable) {
         return FALSE;
     }
-    if (descriptor != nullptr && !Meetable(descriptor)) {
+    if (descriptor != nullptr && !PixelFormatMeetable(descriptor)) {
         return FALSE;
     }
     if (descriptor == nullptr && !dc->hasChosen) {

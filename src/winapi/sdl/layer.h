@@ -2,9 +2,8 @@
 // layer's files (src/winapi/sdl/) share. Only the layer includes this header.
 #pragma once
 
-#include "message_queue.h"
+#include "layer_steps.h"
 #include "win_api.h"
-#include "window_class.h"
 
 #include <SDL.h>
 
@@ -33,8 +32,8 @@ struct HDC__ {
 
 struct HWND__ {
     bool live;
+    WindowCommon common; // its procedure, the last size reported, its destruction
     SDL_Window* sdlWindow;
-    WNDPROC procedure;
     DWORD style;
     int outerWidth; // the size CreateWindowExA was given
     int outerHeight;
@@ -42,11 +41,8 @@ struct HWND__ {
     GlAttributes created; // the GL attributes the SDL window was made with
     bool fullscreenMode;  // SDL's fullscreen window in the remembered display mode once shown
     bool shown;
-    bool destroying; // inside DestroyWindow
     bool minimised;
     bool active;
-    int reportedWidth; // the client size the last WM_SIZE carried
-    int reportedHeight;
     // The window system gave a client size other than the one asked for: the
     // next PeekMessageA reports it again, after whatever the program set up
     // for the asked size once the window was shown.
@@ -81,13 +77,28 @@ struct DisplayState {
     int cursorCounter; // the cursor is shown while this is >= 0
 };
 
-// Everything the layer holds between calls, in one record: ending the session
-// resets it with one assignment, so nothing can be left behind.
+// What the layer holds between calls for the session, in one record: ending
+// the session resets it with one assignment, so nothing of it can be left
+// behind. A few records stand apart, each in its own file, because they must
+// outlive that reset or are read where the record must not be touched:
+//   - display_guardian.cpp's guardian: the process that puts the display mode
+//     back outlives the session; ending it asks that process for the restore
+//     after the reset.
+//   - box_wait.cpp's wait and session.cpp's exit handlers: a signal handler
+//     and the fork hook read the wait (in SDL's box process too), and the hook
+//     and the exit handler are installed once for the process.
+//   - display_lost.cpp's show process and foreign_window.cpp's error trap:
+//     read by Xlib's error handlers, which are the process's, not the
+//     session's, and installed once.
+//   - fullscreen_answer.cpp's answer: watched only inside one SDL call, from
+//     Xlib's after-request hook, and the count of answers for the process.
+//   - guardian_randr.cpp's failed-request flag: in the guardian's own process.
+// The common half keeps the waitable timers (handles that stay valid for the
+// process) and the screen-saver question (only while it is asked) itself.
 struct LayerState {
     // SDL's video runs on X11 (found once, when the video starts).
     bool onX11;
-    WindowClass classes[kLayerMaxClasses];
-    int classCount;
+    WindowClasses classes;
     HWND__ windows[kLayerMaxWindows];
     HGLRC__ contexts[kLayerMaxWindows];
     // The window that has the keyboard focus, or null.
@@ -123,20 +134,24 @@ template <typename Record, int count> Record* LayerFreeRecord(Record (&records)[
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
 //   window.cpp -> gl.cpp -> display.cpp -> session.cpp -> messages.cpp
-//   -> foreign_window.cpp -> window_table.cpp, with cursor.cpp, display_lost.cpp, display_open.cpp,
+//   -> window_reports.cpp -> foreign_window.cpp -> window_table.cpp, with
+//   cursor.cpp, screen_saver.cpp, display_lost.cpp, display_open.cpp,
 //   box_wait.cpp, keys.cpp, fullscreen_answer.cpp and the guardian beneath
 //   whoever uses them; screen_metrics.cpp calls session.cpp, and clock.cpp
 //   calls messages.cpp.
+// The common half (core/) sits beside them: the layer's files call into it,
+// and it calls down only into the steps of layer_steps.h, which
+// window_table.cpp, session.cpp, messages.cpp, screen_saver.cpp and clock.cpp
+// define, none of which calls the core file that calls it.
 // Only the window procedures call back up (into DefWindowProcA, DestroyWindow).
 
 // window_table.cpp: the live window record behind a handle or SDL window, or null.
 HWND__* LayerLiveWindow(HWND window);
 HWND__* LayerWindowFromSdl(SDL_Window* sdlWindow);
 HDC__* LayerLiveDc(HDC deviceContext);
-// Calls the window's procedure directly, as a sent message.
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sends WM_SIZE / WM_ACTIVATE only when what they report has changed.
-void LayerReportSize(HWND__* window, WPARAM kind, int width, int height);
+// (It also holds the steps of layer_steps.h that read the layer's record.)
+
+// window_reports.cpp: sends WM_ACTIVATE only when what it reports has changed.
 void LayerReportActivation(HWND__* window, bool active, bool minimised);
 // Sends WM_SIZE with the window's present client size, when that has changed.
 void LayerReportClientSize(HWND__* window);
@@ -172,8 +187,8 @@ void LayerEndBoxWait();
 void LayerTakeKeyEvents();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
-// Forgets a window: its messages, the focus, its SDL window.
-void LayerForgetWindow(HWND__* window);
+// (LayerForgetWindow of layer_steps.h is here: its messages, the focus, its
+// SDL window.)
 // Whether PeekMessageA has a message to hand out, once SDL has taken in what
 // the display has sent so far.
 bool LayerMessageWaiting();

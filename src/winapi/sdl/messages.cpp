@@ -10,8 +10,10 @@
 // waits that end on a message: whether one is waiting, and the X connection
 // that new ones come in on.
 #include "display_guardian.h"
+#include "key_message.h"
 #include "keys.h"
 #include "layer.h"
+#include "window_send.h"
 
 #include <SDL_syswm.h>
 
@@ -44,27 +46,9 @@ void HandleKey(const SDL_KeyboardEvent& key) {
     if (code == 0 || window == nullptr) {
         return;
     }
-    const bool down = key.type == SDL_KEYDOWN;
-    const bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
-    // Keys pressed with Alt held, Alt itself and F10 are system keys.
-    const bool system = altHeld || code == VK_MENU || code == VK_F10;
-    // lParam: repeat count 1 in the low word; in the high word the key flags:
-    // Alt held, the previous state (down, for a repeat and for a release) and
-    // the transition (release).
-    const WORD repeatCount = 1;
-    WORD keyFlags = 0;
-    if (altHeld) {
-        keyFlags |= KF_ALTDOWN;
-    }
-    if (!down || key.repeat != 0) {
-        keyFlags |= KF_REPEAT;
-    }
-    if (!down) {
-        keyFlags |= KF_UP;
-    }
-    const UINT message =
-        system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    Post(window, message, static_cast<WPARAM>(code), MAKELPARAM(repeatCount, keyFlags));
+    const KeyMessage message = KeyMessageOf(code, key.type == SDL_KEYDOWN,
+                                            (key.keysym.mod & KMOD_ALT) != 0, key.repeat != 0);
+    Post(window, message.message, message.wParam, message.lParam);
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -75,7 +59,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
         if (!window->minimised) {
-            LayerReportSize(window, SIZE_MINIMIZED, 0, 0);
+            ReportWindowSize(window, SIZE_MINIMIZED, 0, 0);
             if (window->live) {
                 LayerReportActivation(window, false, true);
             }
@@ -99,13 +83,13 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         LayerReportActivation(window, true, window->minimised);
         if (window->live && layer.focusWindow != window) {
             layer.focusWindow = window;
-            LayerSend(window, WM_SETFOCUS, 0, 0);
+            SendWindowMessage(window, WM_SETFOCUS, 0, 0);
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (layer.focusWindow == window) {
             layer.focusWindow = nullptr;
-            LayerSend(window, WM_KILLFOCUS, 0, 0);
+            SendWindowMessage(window, WM_KILLFOCUS, 0, 0);
         }
         if (window->live) {
             LayerReportActivation(window, false, window->minimised);
@@ -114,7 +98,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE:
         // The window manager's close button: the system command, whose default
         // handling sends WM_CLOSE.
-        LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        SendWindowMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     default:
         break;
@@ -128,7 +112,7 @@ void HandleEvent(const SDL_Event& event) {
         break;
     case SDL_QUIT: // SIGINT or SIGTERM: a close request to every window
         for (HWND__& window : layer.windows) {
-            LayerSend(&window, WM_CLOSE, 0, 0);
+            SendWindowMessage(&window, WM_CLOSE, 0, 0);
         }
         break;
     default:
@@ -159,9 +143,9 @@ int TakeEvent(void*, SDL_Event* event) {
 // WM_DESTROY, as a child does when its parent goes, and the record goes too.
 void EndLostWindows() {
     for (HWND__& window : layer.windows) {
-        if (window.live && window.hostGone && !window.destroying) {
-            window.destroying = true;
-            LayerSend(&window, WM_DESTROY, 0, 0);
+        if (window.live && window.hostGone && !window.common.destroying) {
+            window.common.destroying = true;
+            SendWindowMessage(&window, WM_DESTROY, 0, 0);
             if (window.live) {
                 LayerForgetWindow(&window);
             }
@@ -204,22 +188,6 @@ BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     GuardianKeepWatch();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     return QueueTake(layer.queue, message, remove, SDL_GetTicks()) ? TRUE : FALSE;
-}
-
-BOOL TranslateMessage(const MSG*) {
-    return FALSE; // no WM_CHAR: nothing reads typed characters
-}
-
-LRESULT DispatchMessageA(const MSG* message) {
-    if (message == nullptr) {
-        return 0;
-    }
-    HWND__* window = LayerLiveWindow(message->hwnd);
-    return window ? LayerSend(window, message->message, message->wParam, message->lParam) : 0;
-}
-
-void PostQuitMessage(int exitCode) {
-    QueuePostQuit(layer.queue, exitCode);
 }
 
 bool LayerMessageWaiting() {

@@ -82,3 +82,7 @@ bool LayerStartVideo() {
     LayerApplyCursor();
     return true;
 }
+
+bool LayerStart() {
+    return LayerStartVideo();
+}

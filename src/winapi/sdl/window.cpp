@@ -1,29 +1,19 @@
-// The window class and the window: registration, creation, showing, focus and
-// destruction, with the messages the window procedure gets from inside them,
-// and the default window procedure.
+// The window: creation, showing, focus and destruction, with the messages the
+// window procedure gets from inside them.
 #include "fullscreen_answer.h"
 #include "layer.h"
+#include "screen_saver_question.h"
+#include "window_classes.h"
+#include "window_send.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-const ATOM kFirstClassAtom = 0xC000;
 // How the names of Xwayland's outputs begin (SDL names an X display after its
 // RandR output).
 const char kXwaylandDisplayPrefix[] = "XWAYLAND";
-// SC_MONITORPOWER's lParam when the display is about to be switched off.
-const LPARAM kMonitorOff = 2;
-
-const WindowClass* FindClass(LPCSTR name) {
-    for (int i = 0; i < layer.classCount; ++i) {
-        if (SDL_strcasecmp(layer.classes[i].name, name) == 0) {
-            return &layer.classes[i];
-        }
-    }
-    return nullptr;
-}
 
 // The program's texts are 8-bit (Latin-1 for all we know); SDL wants UTF-8.
 void ToUtf8(LPCSTR text, char* out, std::size_t outSize) {
@@ -150,15 +140,15 @@ void StartWindowRecord(HWND__* window, const WindowClass& windowClass, DWORD sty
     *window = HWND__{};
     window->live = true;
     window->sdlWindow = made.sdlWindow;
-    window->procedure = windowClass.procedure;
+    window->common.procedure = windowClass.procedure;
     window->style = style;
     window->outerWidth = size.width;
     window->outerHeight = size.height;
     window->glCapable = made.glCapable;
     window->created = made.attributes;
     window->fullscreenMode = made.fullscreen;
-    window->reportedWidth = -1;
-    window->reportedHeight = -1;
+    window->common.reportedWidth = -1;
+    window->common.reportedHeight = -1;
     window->dc.window = window;
 }
 
@@ -166,7 +156,7 @@ void StartWindowRecord(HWND__* window, const WindowClass& windowClass, DWORD sty
 // window (it is then destroyed) or destroyed it itself.
 bool SendCreationMessages(HWND__* window) {
     // WM_CREATE's lParam would point at the creation record; nothing here reads it.
-    if (LayerSend(window, WM_CREATE, 0, 0) == -1) {
+    if (SendWindowMessage(window, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window);
         return false;
     }
@@ -175,29 +165,6 @@ bool SendCreationMessages(HWND__* window) {
     }
     LayerReportClientSize(window);
     return window->live;
-}
-
-// Set by DefWindowProcA (below) when a screen-saver or power-down request
-// reaches it: the window procedure did not refuse it.
-bool screenSaverDefaultReached = false;
-
-// Asks the window procedure, as the system does before starting the screen
-// saver or powering the monitor down; what it refuses stays off for the run.
-void AskAboutScreenSaver(HWND__* window) {
-    screenSaverDefaultReached = false;
-    LayerSend(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-    const bool saverAllowed = screenSaverDefaultReached;
-    screenSaverDefaultReached = false;
-    if (window->live) {
-        LayerSend(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff);
-    }
-    const bool powerDownAllowed = screenSaverDefaultReached;
-    // X suspends both together: refusing either keeps both off.
-    if (saverAllowed && powerDownAllowed) {
-        SDL_EnableScreenSaver();
-    } else {
-        SDL_DisableScreenSaver();
-    }
 }
 
 // Shows the window on the screen: fullscreen in the remembered mode (answering
@@ -229,10 +196,10 @@ void PutOnScreen(HWND__* window) {
 void ReportShown(HWND__* window) {
     LayerReportActivation(window, true, false);
     if (window->live) {
-        window->reportedWidth = -1; // showing always reports the size
+        window->common.reportedWidth = -1; // showing always reports the size
         LayerReportClientSize(window);
-        window->sizeReportDue = window->reportedWidth != window->outerWidth ||
-                                window->reportedHeight != window->outerHeight;
+        window->sizeReportDue = window->common.reportedWidth != window->outerWidth ||
+                                window->common.reportedHeight != window->outerHeight;
     }
     if (window->live) {
         AskAboutScreenSaver(window);
@@ -259,58 +226,9 @@ HWND CreateInForeignWindow(HWND__* window, const WindowClass& windowClass, DWORD
 
 } // namespace
 
-LRESULT DefWindowProcA(HWND windowHandle, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            LayerSend(window, WM_CLOSE, 0, 0);
-            break;
-        case SC_SCREENSAVE:
-        case SC_MONITORPOWER:
-            screenSaverDefaultReached = true; // nobody refused
-            break;
-        default:
-            break;
-        }
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN) != 0) {
-            LayerSend(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
-        windowClass->lpszClassName == nullptr ||
-        std::strlen(windowClass->lpszClassName) >= sizeof layer.classes[0].name ||
-        FindClass(windowClass->lpszClassName) != nullptr || layer.classCount == kLayerMaxClasses) {
-        return 0;
-    }
-    if (!LayerStartVideo()) {
-        return 0;
-    }
-    WindowClass& entry = layer.classes[layer.classCount];
-    std::strcpy(entry.name, windowClass->lpszClassName);
-    entry.procedure = windowClass->lpfnWndProc;
-    entry.style = windowClass->style;
-    return static_cast<ATOM>(kFirstClassAtom + layer.classCount++);
-}
-
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU, HINSTANCE, void*) {
-    const WindowClass* windowClass = className ? FindClass(className) : nullptr;
+    const WindowClass* windowClass = FindWindowClass(className);
     if (windowClass == nullptr || !LayerStartVideo()) {
         return nullptr;
     }
@@ -341,18 +259,6 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     return SendCreationMessages(window) ? window : nullptr;
 }
 
-HDC GetDC(HWND windowHandle) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    return window ? &window->dc : nullptr;
-}
-
-int ReleaseDC(HWND windowHandle, HDC deviceContext) {
-    // A class's own device context stays with its window: releasing it only
-    // checks that it is that window's.
-    HDC__* dc = LayerLiveDc(deviceContext);
-    return dc != nullptr && dc->window == windowHandle ? 1 : 0;
-}
-
 BOOL ShowWindow(HWND windowHandle, int showCommand) {
     HWND__* window = LayerLiveWindow(windowHandle);
     if (window == nullptr) {
@@ -362,7 +268,7 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (showCommand == 0) { // SW_HIDE
         // Another program's window stays as that program has it.
         if (wasShown && window->foreignWindow == 0) {
-            LayerSend(window, WM_SHOWWINDOW, FALSE, 0);
+            SendWindowMessage(window, WM_SHOWWINDOW, FALSE, 0);
             SDL_HideWindow(window->sdlWindow);
             window->shown = false;
         }
@@ -371,7 +277,7 @@ BOOL ShowWindow(HWND windowHandle, int showCommand) {
     if (wasShown) {
         return TRUE;
     }
-    LayerSend(window, WM_SHOWWINDOW, TRUE, 0);
+    SendWindowMessage(window, WM_SHOWWINDOW, TRUE, 0);
     if (!window->live) {
         return FALSE;
     }
@@ -421,23 +327,10 @@ HWND SetFocus(HWND windowHandle) {
     SDL_SetWindowInputFocus(window->sdlWindow);
     layer.focusWindow = window;
     if (previous != nullptr) {
-        LayerSend(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+        SendWindowMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
     }
-    LayerSend(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    SendWindowMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
-}
-
-BOOL DestroyWindow(HWND windowHandle) {
-    HWND__* window = LayerLiveWindow(windowHandle);
-    if (window == nullptr || window->destroying) {
-        return FALSE;
-    }
-    window->destroying = true;
-    LayerSend(window, WM_DESTROY, 0, 0);
-    if (window->live) {
-        LayerForgetWindow(window);
-    }
-    return TRUE;
 }
 
 HWND GetDesktopWindow() {

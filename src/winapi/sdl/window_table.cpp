@@ -1,7 +1,7 @@
 // The layer's record and the window table beneath every other file of the
-// layer: finding the live window behind a handle, and sending a window the
-// messages that report what happened to it. The layer's files call down into
-// these; nothing here calls back into them, only into the window procedures.
+// layer: finding the live window behind a handle, an SDL window or a device
+// context, and the steps of the common half that read the record. Nothing
+// here calls anything but SDL.
 #include "layer.h"
 
 LayerState layer;
@@ -28,44 +28,20 @@ HDC__* LayerLiveDc(HDC deviceContext) {
     return nullptr;
 }
 
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window == nullptr || !window->live || window->procedure == nullptr) {
-        return 0;
-    }
-    return window->procedure(window, message, wParam, lParam);
+WindowCommon* LayerWindowCommon(HWND window) {
+    HWND__* record = LayerLiveWindow(window);
+    return record != nullptr ? &record->common : nullptr;
 }
 
-void LayerReportSize(HWND__* window, WPARAM kind, int width, int height) {
-    if (window->reportedWidth == width && window->reportedHeight == height) {
-        return;
-    }
-    window->reportedWidth = width;
-    window->reportedHeight = height;
-    LayerSend(window, WM_SIZE, kind, MAKELPARAM(width, height));
+HDC LayerOwnDc(HWND window) {
+    HWND__* record = LayerLiveWindow(window);
+    return record != nullptr ? &record->dc : nullptr;
 }
 
-void LayerReportClientSize(HWND__* window) {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window->sdlWindow, &width, &height);
-    LayerReportSize(window, SIZE_RESTORED, width, height);
+MessageQueue& LayerQueue() {
+    return layer.queue;
 }
 
-void LayerReportDueSizes() {
-    for (HWND__& window : layer.windows) {
-        if (window.live && window.sizeReportDue && !window.minimised) {
-            window.sizeReportDue = false;
-            window.reportedWidth = -1;
-            LayerReportClientSize(&window);
-        }
-    }
-}
-
-void LayerReportActivation(HWND__* window, bool active, bool minimised) {
-    if (window->active == active && window->minimised == minimised) {
-        return;
-    }
-    window->active = active;
-    window->minimised = minimised;
-    LayerSend(window, WM_ACTIVATE, MAKEWPARAM(active ? WA_ACTIVE : WA_INACTIVE, minimised), 0);
+WindowClasses& LayerClasses() {
+    return layer.classes;
 }

@@ -1,10 +1,9 @@
-// The performance counter and the waitable timers' clock in the browser: the
+// The clock of the performance counter and the waitable timers in the browser: the
 // page's monotonic clock (performance.now()) for the counter and relative due
 // times, the wall clock for absolute ones. Waiting hands the browser its turn
 // (ASYNCIFY) until the moment has come, since a page must never block; a wait
 // that a message may end looks at the queue after every display frame's time.
 #include "layer.h"
-#include "waitable_timers.h"
 
 #include <emscripten.h>
 
@@ -51,24 +50,6 @@ const ClockSource kPageClock = {Now, SleepUntil, SleepUntilMessage};
 
 } // namespace
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    if (count == nullptr) {
-        return FALSE;
-    }
-    count->QuadPart = Now(TimerClock::kMonotonic);
-    return TRUE;
-}
-
-BOOL SetWaitableTimer(HANDLE handle, const LARGE_INTEGER* dueTime, LONG period,
-                      PTIMERAPCROUTINE completion, void*, BOOL) {
-    return TimerSet(handle, dueTime, period, completion, kPageClock);
-}
-
-DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL) {
-    return TimerWait(handle, milliseconds, kPageClock);
-}
-
-DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD,
-                                  DWORD) {
-    return TimerOrMessageWait(count, handles, milliseconds, kPageClock);
+const ClockSource& LayerClock() {
+    return kPageClock;
 }

@@ -4,6 +4,7 @@
 // descriptor; SwapBuffers presents by handing the browser its next frame.
 #include "browser_turn.h"
 #include "layer.h"
+#include "pixel_format.h"
 
 #include <emscripten.h>
 
@@ -11,14 +12,7 @@
 
 namespace {
 
-const int kOnlyPixelFormat = 1;
 const EGLint kClientVersion = 2; // WebGL 1, on which the emulation runs
-
-bool Meetable(const PIXELFORMATDESCRIPTOR* descriptor) {
-    const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    return descriptor != nullptr && descriptor->iPixelType == PFD_TYPE_RGBA &&
-           (descriptor->dwFlags & needed) == needed;
-}
 
 bool StartEgl() {
     if (layer.egl.initialised) {
@@ -78,7 +72,7 @@ HGLRC__* LiveContext(HGLRC renderContext) {
 
 int ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* descriptor) {
     EGLConfig config;
-    if (LayerLiveDc(deviceContext) == nullptr || !Meetable(descriptor) ||
+    if (LayerLiveDc(deviceContext) == nullptr || !PixelFormatMeetable(descriptor) ||
         !ChooseConfig(*descriptor, &config)) {
         return 0;
     }
@@ -89,7 +83,7 @@ BOOL SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* 
     HDC__* dc = LayerLiveDc(deviceContext);
     // A window's pixel format is set once.
     if (dc == nullptr || format != kOnlyPixelFormat || dc->pixelFormat != 0 ||
-        !Meetable(descriptor) || !ChooseConfig(*descriptor, &dc->config)) {
+        !PixelFormatMeetable(descriptor) || !ChooseConfig(*descriptor, &dc->config)) {
         return FALSE;
     }
     if (layer.egl.surface == EGL_NO_SURFACE) {

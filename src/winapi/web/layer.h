@@ -8,9 +8,8 @@
 // their callbacks only record, and PeekMessageA passes what they recorded on.
 #pragma once
 
-#include "message_queue.h"
+#include "layer_steps.h"
 #include "win_api.h"
-#include "window_class.h"
 
 #include <EGL/egl.h>
 
@@ -25,16 +24,13 @@ const int kLayerTitleLength = 256;
 
 struct HWND__ {
     bool live;
+    WindowCommon common;           // its procedure, the last size reported, its destruction
     char title[kLayerTitleLength]; // the page's title while the window is shown
-    WNDPROC procedure;
     DWORD style;
     int width; // the size CreateWindowExA was given: the canvas's size outside fullscreen
     int height;
     bool shown;
-    bool destroying; // inside DestroyWindow
     bool active;
-    int reportedWidth; // the client size the last WM_SIZE carried
-    int reportedHeight;
     HDC__ dc;
 };
 
@@ -53,8 +49,7 @@ struct EglState {
 };
 
 struct LayerState {
-    WindowClass classes[kLayerMaxClasses];
-    int classCount;
+    WindowClasses classes;
     HWND__ window; // the canvas; one window at a time
     HGLRC__ context;
     bool focused;
@@ -70,8 +65,6 @@ struct LayerState {
     bool modeSet;
     int modeWidth;
     int modeHeight;
-    // Set by DefWindowProcA when a screen-saver request reaches it unrefused.
-    bool screenSaverDefaultReached;
     int cursorCounter; // the cursor is shown over the canvas while this is >= 0
     bool contextLost;  // the browser took the WebGL context away
     EglState egl;
@@ -86,20 +79,24 @@ const char kLayerCanvas[] = "#canvas";
 // The helpers below are grouped by the file that holds them, the lowest
 // first. Calls between the layer's files run one way, from the files that
 // implement win_api.h down to the ones beneath them:
-//   window.cpp -> messages.cpp -> window_table.cpp, and gl.cpp ->
-//   window_table.cpp, with keys.cpp, browser_turn.cpp, context_lost.cpp and
-//   wake_lock.cpp beneath whoever uses them; clock.cpp calls messages.cpp; display.cpp,
-//   message_box.cpp and screen_metrics.cpp call none of them.
+//   window.cpp -> messages.cpp -> canvas_size.cpp -> window_table.cpp, and
+//   gl.cpp -> window_table.cpp, with keys.cpp, browser_turn.cpp,
+//   context_lost.cpp and wake_lock.cpp beneath whoever uses them;
+//   messages.cpp also calls display.cpp (LayerModeLost); clock.cpp calls
+//   messages.cpp; display.cpp, message_box.cpp and screen_metrics.cpp call
+//   none of them.
+// The common half (core/) sits beside them: the layer's files call into it,
+// and it calls down only into the steps of layer_steps.h, which
+// window_table.cpp, messages.cpp, wake_lock.cpp and clock.cpp define, none of
+// which calls the core file that calls it.
 // Only the window procedure calls back up (into DefWindowProcA, DestroyWindow).
 
-// window_table.cpp: the live window record behind a handle, or null.
+// window_table.cpp: the live window record behind a handle, or null. (It
+// also holds the steps of layer_steps.h that read the layer's record.)
 HWND__* LayerLiveWindow(HWND window);
 HDC__* LayerLiveDc(HDC deviceContext);
-// Calls the window's procedure directly, as a sent message.
-LRESULT LayerSend(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sends WM_SIZE only when the size has changed.
-void LayerReportSize(HWND__* window, int width, int height);
-// Gives the drawing buffer the size it should have now and reports it: the
+
+// canvas_size.cpp: gives the drawing buffer the size it should have now and reports it: the
 // display mode's while one is set, else the canvas's displayed size times the
 // screen's pixel ratio (the window's size while the canvas is not laid out).
 void LayerFitCanvas(HWND__* window);
@@ -114,6 +111,8 @@ void LayerListen();
 void LayerStopListening();
 // Drops the queued messages of a window that is going away.
 void LayerPurgeMessages(HWND__* window);
+// (LayerForgetWindow of layer_steps.h is here too: its messages, the
+// listening, the wake lock, the page's title.)
 // Whether PeekMessageA has something to do: a message, or a size change due.
 bool LayerMessageWaiting();
 

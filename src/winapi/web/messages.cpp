@@ -7,8 +7,10 @@
 // queued messages, and the quit message once the queue is empty. The window
 // and range filters are not looked at: every message of the program is taken.
 #include "browser_turn.h"
+#include "key_message.h"
 #include "keys.h"
 #include "layer.h"
+#include "wake_lock.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -22,26 +24,8 @@ EM_BOOL TakeKey(int eventType, const EmscriptenKeyboardEvent* event, void*) {
         return EM_FALSE;
     }
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
-    const bool altHeld = event->altKey != 0;
-    // Keys pressed with Alt held, Alt itself and F10 are system keys.
-    const bool system = altHeld || code == VK_MENU || code == VK_F10;
-    // lParam: repeat count 1 in the low word; in the high word the key flags:
-    // Alt held, the previous state (down, for a repeat and for a release) and
-    // the transition (release).
-    const WORD repeatCount = 1;
-    WORD keyFlags = 0;
-    if (altHeld) {
-        keyFlags |= KF_ALTDOWN;
-    }
-    if (!down || event->repeat != 0) {
-        keyFlags |= KF_REPEAT;
-    }
-    if (!down) {
-        keyFlags |= KF_UP;
-    }
-    const UINT message =
-        system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    LayerPost(window, message, static_cast<WPARAM>(code), MAKELPARAM(repeatCount, keyFlags));
+    const KeyMessage message = KeyMessageOf(code, down, event->altKey != 0, event->repeat != 0);
+    LayerPost(window, message.message, message.wParam, message.lParam);
     layer.keyHeld[code] = down;
     return KeyKeptFromBrowser(code) ? EM_TRUE : EM_FALSE;
 }
@@ -52,8 +36,8 @@ EM_BOOL ReleaseHeldKeys(int, const EmscriptenFocusEvent*, void*) {
     HWND__* window = LayerLiveWindow(&layer.window);
     for (int code = 0; code < kLayerKeyCount; ++code) {
         if (layer.keyHeld[code] && window != nullptr) {
-            LayerPost(window, WM_KEYUP, static_cast<WPARAM>(code),
-                      MAKELPARAM(1, KF_REPEAT | KF_UP));
+            const KeyMessage release = KeyMessageOf(code, false, false, false);
+            LayerPost(window, release.message, release.wParam, release.lParam);
         }
         layer.keyHeld[code] = false;
     }
@@ -87,6 +71,12 @@ EM_BOOL NoteResize(int, const EmscriptenUiEvent*, void*) {
     return EM_FALSE;
 }
 
+EM_JS(void, TellPageWindowGone, (), {
+    if (Module.page && Module.page.windowGone) {
+        Module.page.windowGone();
+    }
+});
+
 } // namespace
 
 void LayerPost(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -118,6 +108,15 @@ void LayerPurgeMessages(HWND__* window) {
     QueuePurge(layer.queue, window);
 }
 
+void LayerForgetWindow(HWND window) {
+    LayerPurgeMessages(window);
+    LayerStopListening();
+    KeepScreenAwake(false);
+    TellPageWindowGone();
+    layer.focused = false;
+    layer.window.live = false;
+}
+
 BOOL PeekMessageA(MSG* message, HWND, UINT, UINT, UINT removeFlags) {
     if (message == nullptr) {
         return FALSE;
@@ -140,20 +139,4 @@ bool LayerMessageWaiting() {
     MSG message;
     return (layer.sizeChangeDue && window != nullptr && window->shown) ||
            QueueTake(layer.queue, &message, false, static_cast<DWORD>(emscripten_get_now()));
-}
-
-BOOL TranslateMessage(const MSG*) {
-    return FALSE; // no WM_CHAR: nothing reads typed characters
-}
-
-LRESULT DispatchMessageA(const MSG* message) {
-    if (message == nullptr) {
-        return 0;
-    }
-    HWND__* window = LayerLiveWindow(message->hwnd);
-    return window ? LayerSend(window, message->message, message->wParam, message->lParam) : 0;
-}
-
-void PostQuitMessage(int exitCode) {
-    QueuePostQuit(layer.queue, exitCode);
 }

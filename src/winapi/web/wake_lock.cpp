@@ -2,6 +2,8 @@
 // refuses it, leaves the screen to its own settings; nothing is reported.
 #include "wake_lock.h"
 
+#include "layer_steps.h"
+
 #include <emscripten.h>
 
 EM_JS(void, KeepScreenAwake_js, (int awake), {
@@ -40,4 +42,13 @@ EM_JS(void, KeepScreenAwake_js, (int awake), {
 
 void KeepScreenAwake(bool awake) {
     KeepScreenAwake_js(awake ? 1 : 0);
+}
+
+// A window that refused the screen saver keeps the screen awake for as long
+// as it lives (DestroyWindow lets it sleep again); one that allowed it leaves
+// the screen to the browser.
+void LayerAllowScreenSaver(bool allowed) {
+    if (!allowed) {
+        KeepScreenAwake(true);
+    }
 }
