@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(TOP, "tools"))  # the show driver
 
 from show_fixture import CASE_TIME_LIMIT, Fixture  # noqa: E402
 
+
 # The paths a case may use, by option name: what the build writes into its
 # show_paths.txt under the same names.
 PATH_OPTIONS = {

@@ -6,6 +6,7 @@ import re
 import show_driver as sd
 from show_driver import CheckFailure, check
 
+
 # The mode the show switches its head to.
 SHOW_MODE = "640x480"
 

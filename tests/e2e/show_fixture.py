@@ -20,6 +20,7 @@ import tempfile
 import show_driver as sd
 from show_driver import QUESTION_CAPTION, check
 
+
 # A refused display mode answered with No ends the program with this code.
 DECLINED_EXIT_CODE = 1
 

@@ -12,6 +12,7 @@ from show_fixture import (LOGO_RGB, RISEN_FRAMES, SPIN_PASS_TOLERANCE, SPIN_STEA
                           below_banner, cube_rect, expect_steady_spin, is_cube, lit_share,
                           write_flat_pictures)
 
+
 # Auto-repeat of a held key comes from the X server after about 0.66 s, then
 # about 25 times a second: its own clock, not the show's.
 REPEAT_WAIT_S = 0.45

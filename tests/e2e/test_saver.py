@@ -109,8 +109,9 @@ def wait_for_fill(fx, width, height, what):
 def test_saver_window_id(fx):
     """--window-id on a 1024 x 600 window of another program: no question, no
     mode change, no window of its own, the window's properties and the
-    cursor as they were, no guardian process and the screen saver let run; the picture fills the window, follows it to 800 x 480,
-    and the show ends with 0 and says nothing when the window is destroyed."""
+    cursor as they were, no guardian process and the screen saver let run;
+    the picture fills the window, follows it to 800 x 480, and the show ends
+    with 0 and says nothing when the window is destroyed."""
     write_flat_pictures(fx)
     fx.screen(*SAVER_SCREEN)
     host = HostWindow(fx, *HOST_SIZE)

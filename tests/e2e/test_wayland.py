@@ -3,12 +3,10 @@
 import pytest
 import show_driver as sd
 from show_driver import CheckFailure, check
-from show_fixture import (BANNER_RGB, UNITS_PER_HEIGHT, banner_span_or_none, hold_escape_until_exit, is_cube,
-                          scene_row, write_flat_pictures)
+from show_fixture import (BANNER_RGB, UNITS_PER_HEIGHT, banner_span_or_none,
+                          hold_escape_until_exit, is_cube, scene_row, write_flat_pictures)
 
 
-# ------------------------------------------------------------ Wayland
-#
 # weston in a window of a private Xvfb (its x11 backend), 1024 x 768, with
 # Xwayland. Nothing there switches modes: the compositor gives the fullscreen
 # window the whole output, and the picture must fill it.

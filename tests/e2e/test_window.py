@@ -5,6 +5,7 @@ import show_driver as sd
 from show_driver import check
 from show_fixture import BANNER_RGB, answer_question, check_banner_centred, write_flat_pictures
 
+
 # Idle passes without a frame that show the show has stopped drawing, and
 # passes more that it must stay stopped for.
 STOPPED_PASSES = 50
