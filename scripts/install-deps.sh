@@ -41,8 +41,9 @@ elif [[ "${1:-}" == "--web" ]]; then
 elif [[ "${1:-}" == "--test" ]]; then
     packages+=(googletest libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils
                imagemagick python3 openbox wmctrl clang libclang-rt-14-dev)
-    # The Python harness's runner, with its plug-in that runs cases side by side.
-    packages+=(python3-pytest python3-pytest-xdist)
+    # The Python harness's runner, with its plug-ins that run cases side by
+    # side and end a case that hangs.
+    packages+=(python3-pytest python3-pytest-xdist python3-pytest-timeout)
     # The software renderer that the offscreen scene tests draw with.
     packages+=(libgl1-mesa-dri)
     # The end-to-end tests' X probe, and the launcher check.

@@ -4,8 +4,9 @@
 # picture decoder under the fuzzer, the web build in headless Chromium (the
 # browser table, which compares it with the debug build), the Windows builds
 # with their tests under Wine, then the packages of scripts/package.sh, built
-# once and checked as a user gets them. The end-to-end cases (label e2e) drive
-# the real program on virtual screens; they run in the debug build only. The
+# once and checked as a user gets them. The end-to-end cases (tests/e2e, on
+# pytest) drive the real program on virtual screens; they run in the debug
+# build only, side by side, after its other tests. The
 # benchmarks run once at their least size (scripts/bench.sh --smoke, after the
 # web build, whose site the web part loads), so that a broken bench shows here;
 # that stage checks only that every part gave its rows, never speed.
@@ -108,11 +109,18 @@ echo "Xwayland, Chromium with its driver, Emscripten, NSIS, debhelper and lintia
 echo "build tools and libraries."
 stage "install: what the tests need" one scripts/install-deps.sh --test || finish
 for preset in debug asan; do
+    # The tests that drive the real program (label e2e) run in the debug build only.
     skip=()
     [[ $preset == asan ]] && skip=(-LE e2e)
     if stage "$preset: build" one \
         sh -c "cmake --preset $preset && cmake --build --preset $preset -j $jobs"; then
         stage "$preset: tests" ctest ctest --preset "$preset" -j "$jobs" "${skip[@]}"
+        if [[ $preset == debug ]]; then
+            # Debian's own Python, which has pytest and its plug-ins; the
+            # passed cases' output (what they measured) stays in the log.
+            stage "debug: end-to-end" pytest /usr/bin/python3 -m pytest tests/e2e -n "$jobs" \
+                -p no:cacheprovider -rfEP --tb=short --build-dir build/debug
+        fi
     fi
 done
 if stage "install: what the browser needs" one scripts/install-deps.sh --web &&

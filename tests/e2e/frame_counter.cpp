@@ -42,7 +42,7 @@ constexpr int kQuadWidthWord = 5;
 constexpr int kWordCount = 6;
 constexpr std::uint64_t kFramesPerHeapSample = 64;
 
-struct Pacer {
+struct FrameCounter {
     bool opened;
     volatile std::uint64_t* counters; // kWordCount words, or null
     int heapLog;                      // file descriptor, or -1
@@ -53,17 +53,17 @@ struct Pacer {
     float firstX;       // x of that glBegin's first vertex
 };
 
-Pacer pacer = {false, nullptr, -1, 0, {0.0f, 0.0f}, {false, false}, 0, 0.0f};
+FrameCounter counter = {false, nullptr, -1, 0, {0.0f, 0.0f}, {false, false}, 0, 0.0f};
 
 void OpenCounter() {
-    pacer.opened = true;
+    counter.opened = true;
     const char* delay = std::getenv("E2E_FRAME_DELAY_US");
     if (delay != nullptr) {
-        pacer.delayMicroseconds = std::strtol(delay, nullptr, 10);
+        counter.delayMicroseconds = std::strtol(delay, nullptr, 10);
     }
     const char* logPath = std::getenv("E2E_HEAP_LOG_FILE");
     if (logPath != nullptr) {
-        pacer.heapLog = open(logPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        counter.heapLog = open(logPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     }
     const char* path = std::getenv("E2E_FRAME_COUNT_FILE");
     if (path == nullptr) {
@@ -77,7 +77,7 @@ void OpenCounter() {
     if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0) {
         void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (mapped != MAP_FAILED) {
-            pacer.counters = static_cast<volatile std::uint64_t*>(mapped);
+            counter.counters = static_cast<volatile std::uint64_t*>(mapped);
         }
     }
     close(fd);
@@ -88,12 +88,12 @@ void OpenCounter() {
 void SampleHeap(std::uint64_t frame) {
     const struct mallinfo2 heap = mallinfo2();
     const std::uint64_t bytes = heap.uordblks + heap.hblkhd;
-    pacer.counters[kHeapWord] = bytes;
-    if (pacer.heapLog >= 0) {
+    counter.counters[kHeapWord] = bytes;
+    if (counter.heapLog >= 0) {
         const std::uint64_t record[2] = {frame, bytes};
-        if (write(pacer.heapLog, record, sizeof record) != sizeof record) {
-            close(pacer.heapLog);
-            pacer.heapLog = -1;
+        if (write(counter.heapLog, record, sizeof record) != sizeof record) {
+            close(counter.heapLog);
+            counter.heapLog = -1;
         }
     }
 }
@@ -101,18 +101,18 @@ void SampleHeap(std::uint64_t frame) {
 void StoreDouble(int word, double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    pacer.counters[word] = bits;
+    counter.counters[word] = bits;
 }
 
 // Stores how far an angle moved, taken the short way round the circle.
 void RecordSpinStep(int axis, float angle) {
-    if (pacer.angleSeen[axis] && pacer.counters != nullptr) {
+    if (counter.angleSeen[axis] && counter.counters != nullptr) {
         const double moved =
-            static_cast<double>(angle) - static_cast<double>(pacer.lastAngle[axis]);
+            static_cast<double>(angle) - static_cast<double>(counter.lastAngle[axis]);
         StoreDouble(kSpinWord + axis, std::remainder(moved, 360.0));
     }
-    pacer.lastAngle[axis] = angle;
-    pacer.angleSeen[axis] = true;
+    counter.lastAngle[axis] = angle;
+    counter.angleSeen[axis] = true;
 }
 
 } // namespace
@@ -121,7 +121,7 @@ extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     typedef void (*RotateFunction)(GLfloat, GLfloat, GLfloat, GLfloat);
     static RotateFunction realRotate =
         reinterpret_cast<RotateFunction>(dlsym(RTLD_NEXT, "glRotatef"));
-    if (!pacer.opened) {
+    if (!counter.opened) {
         OpenCounter();
     }
     if (x == 1.0f && y == 0.0f && z == 0.0f) {
@@ -135,7 +135,7 @@ extern "C" void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 extern "C" void glBegin(GLenum mode) {
     typedef void (*BeginFunction)(GLenum);
     static BeginFunction realBegin = reinterpret_cast<BeginFunction>(dlsym(RTLD_NEXT, "glBegin"));
-    pacer.vertexIndex = 0;
+    counter.vertexIndex = 0;
     realBegin(mode);
 }
 
@@ -143,30 +143,30 @@ extern "C" void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     typedef void (*VertexFunction)(GLfloat, GLfloat, GLfloat);
     static VertexFunction realVertex =
         reinterpret_cast<VertexFunction>(dlsym(RTLD_NEXT, "glVertex3f"));
-    if (pacer.vertexIndex == 0) {
-        pacer.firstX = x;
-    } else if (pacer.vertexIndex == 1 && pacer.counters != nullptr) {
-        StoreDouble(kQuadWidthWord, static_cast<double>(x) - static_cast<double>(pacer.firstX));
+    if (counter.vertexIndex == 0) {
+        counter.firstX = x;
+    } else if (counter.vertexIndex == 1 && counter.counters != nullptr) {
+        StoreDouble(kQuadWidthWord, static_cast<double>(x) - static_cast<double>(counter.firstX));
     }
-    ++pacer.vertexIndex;
+    ++counter.vertexIndex;
     realVertex(x, y, z);
 }
 
 extern "C" void glClear(GLbitfield mask) {
     typedef void (*ClearFunction)(GLbitfield);
     static ClearFunction realClear = reinterpret_cast<ClearFunction>(dlsym(RTLD_NEXT, "glClear"));
-    if (!pacer.opened) {
+    if (!counter.opened) {
         OpenCounter();
     }
-    if (pacer.counters != nullptr) {
-        const std::uint64_t frame = pacer.counters[kFrameWord] + 1;
+    if (counter.counters != nullptr) {
+        const std::uint64_t frame = counter.counters[kFrameWord] + 1;
         if (frame % kFramesPerHeapSample == 1) {
             SampleHeap(frame);
         }
-        pacer.counters[kFrameWord] = frame;
+        counter.counters[kFrameWord] = frame;
     }
-    if (pacer.delayMicroseconds > 0) {
-        usleep(static_cast<useconds_t>(pacer.delayMicroseconds));
+    if (counter.delayMicroseconds > 0) {
+        usleep(static_cast<useconds_t>(counter.delayMicroseconds));
     }
     realClear(mask);
 }
@@ -178,11 +178,11 @@ extern "C" void SDL_GL_SwapWindow(void* window) {
     typedef void (*SwapFunction)(void*);
     static SwapFunction realSwap =
         reinterpret_cast<SwapFunction>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
-    if (!pacer.opened) {
+    if (!counter.opened) {
         OpenCounter();
     }
-    if (pacer.counters != nullptr) {
-        pacer.counters[kPassWord] = pacer.counters[kPassWord] + 1;
+    if (counter.counters != nullptr) {
+        counter.counters[kPassWord] = counter.counters[kPassWord] + 1;
     }
     realSwap(window);
 }
