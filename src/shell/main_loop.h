@@ -27,8 +27,9 @@ struct MainLoopState {
     StoredBool spaceLatch;
     // The exit code the program entry ends the process with.
     int exitCode;
-    // How the show runs as a screen saver, as RunMainLoop's options say: the
-    // window procedure lets the screen saver run and ends on input by it.
+    // How the show runs as a screen saver, from RunMainLoop's options: the
+    // window procedure lets the system's screen saver run for any saver, and
+    // ends one over the screen on the first input.
     SaverRole saver;
     // A screen saver over the screen (SaverRole::kFullscreen) ends when the
     // mouse moves more than kSaverMouseSlack pixels from where the first
