@@ -4,6 +4,8 @@
 #include "program_name.h"
 #include "show_pictures.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +25,68 @@ constexpr const char* kWindowIdOption = "--window-id";
 // The longest part of a word that a mistake's line quotes.
 constexpr int kQuotedLength = 100;
 constexpr const char* kTryHelpLine = "Try '" TEMBROLIS_PROGRAM_NAME " --help'.\n";
+constexpr const char* kUnknownOptionLine = TEMBROLIS_PROGRAM_NAME ": unknown option '%.*s'\n";
+
+// What getopt_long returns for each option: -h and -V their letters, the
+// others numbers beyond every character.
+enum OptionCode : int {
+    kHelpCode = 'h',
+    kVersionCode = 'V',
+    kWindowCode = 256,
+    kDesktopCode,
+    kFpsCode,
+    kVsyncCode,
+    kShowFpsCode,
+    kMonitorCode,
+    kGeometryCode,
+    kCubeCode,
+    kSwitchCode,
+    kRootCode,
+    kWindowIdCode,
+};
+
+// The options as the user writes them after "--", in the order of the help.
+const option kLongOptions[] = {
+    {"window", no_argument, nullptr, kWindowCode},
+    {"desktop", no_argument, nullptr, kDesktopCode},
+    {"fps", required_argument, nullptr, kFpsCode},
+    {"vsync", no_argument, nullptr, kVsyncCode},
+    {"show-fps", no_argument, nullptr, kShowFpsCode},
+    {"monitor", required_argument, nullptr, kMonitorCode},
+    {"geometry", required_argument, nullptr, kGeometryCode},
+    {"cube", no_argument, nullptr, kCubeCode},
+    {"switch-every", required_argument, nullptr, kSwitchCode},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+    {"root", no_argument, nullptr, kRootCode},
+    {"window-id", required_argument, nullptr, kWindowIdCode},
+#endif
+    {"help", no_argument, nullptr, kHelpCode},
+    {"version", no_argument, nullptr, kVersionCode},
+    {nullptr, 0, nullptr, 0},
+};
+
+// -h and -V; the leading '-' has every word that is no option handed back in
+// its place (as kWordCode), whatever POSIXLY_CORRECT says: the line is read
+// from left to right, and no word is moved.
+constexpr char kShortOptions[] = "-hV";
+constexpr int kWordCode = 1;
+constexpr int kEndCode = -1;
+
+// What an option that takes a value needs, for the line that says it is missing.
+struct ValueNeeded {
+    int code;
+    const char* option;
+    const char* value;
+};
+const ValueNeeded kValuesNeeded[] = {
+    {kFpsCode, kFpsOption, "a number of frames a second"},
+    {kMonitorCode, kMonitorOption, "a monitor number"},
+    {kGeometryCode, kGeometryOption, "a size WxH"},
+    {kSwitchCode, kSwitchOption, "a number of seconds"},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+    {kWindowIdCode, kWindowIdOption, "a window id"},
+#endif
+};
 
 bool Is(const char* word, const char* option) {
     return std::strcmp(word, option) == 0;
@@ -89,24 +153,6 @@ bool WindowSizeIn(const char* word, int* width, int* height) {
     return *height != 0 && *text == '\0';
 }
 
-// Whether the word at *index is the option `name`, which takes a value: the
-// next word after "--name", or what follows "--name=". If so, *value is the
-// value (null when the words end first) and *index is moved past it.
-bool TakesValue(const char* name, int count, const char* const* arguments, int* index,
-                const char** value) {
-    const char* word = arguments[*index];
-    const std::size_t length = std::strlen(name);
-    if (std::strncmp(word, name, length) != 0 || (word[length] != '\0' && word[length] != '=')) {
-        return false;
-    }
-    if (word[length] == '=') {
-        *value = word + length + 1;
-    } else {
-        *value = *index + 1 < count ? arguments[++*index] : nullptr;
-    }
-    return true;
-}
-
 CommandLine Text(const char* text) {
     CommandLine answer = {};
     answer.request = CommandLineRequest::kText;
@@ -114,17 +160,62 @@ CommandLine Text(const char* text) {
     return answer;
 }
 
-// A mistake: its own line (format with one word in it) and the hint to --help.
-CommandLine Mistake(const char* format, const char* word) {
+// A mistake: its own line and the hint to --help. The format quotes the word
+// (at most kQuotedLength of it) and may name `more` after it.
+CommandLine Mistake(const char* format, const char* word, const char* more = "") {
     CommandLine answer = {};
     answer.request = CommandLineRequest::kMistake;
     answer.exitCode = kCommandLineMistakeExitCode;
     const int used = std::snprintf(answer.mistake, sizeof answer.mistake, format, kQuotedLength,
-                                   word != nullptr ? word : "");
+                                   word != nullptr ? word : "", more);
     if (used > 0 && static_cast<std::size_t>(used) < sizeof answer.mistake) {
         std::snprintf(answer.mistake + used, sizeof answer.mistake - used, "%s", kTryHelpLine);
     }
     return answer;
+}
+
+// Room for the names of the options an abbreviation starts: a few short ones.
+constexpr std::size_t kPossibilitiesSize = 80;
+
+// How many options the name after "--" in `word` (up to any '=') starts,
+// each of them listed in `names` as " '--name'"; 1 when it is one's whole
+// name.
+int OptionsStartedBy(const char* word, char (&names)[kPossibilitiesSize]) {
+    const char* name = word + 2;
+    const std::size_t length = std::strcspn(name, "=");
+    names[0] = '\0';
+    int started = 0;
+    for (const option* candidate = kLongOptions; length > 0 && candidate->name != nullptr;
+         ++candidate) {
+        if (std::strncmp(candidate->name, name, length) == 0) {
+            if (candidate->name[length] == '\0') {
+                return 1;
+            }
+            ++started;
+            const std::size_t used = std::strlen(names);
+            std::snprintf(names + used, sizeof names - used, " '--%s'", candidate->name);
+        }
+    }
+    return started;
+}
+
+// A word that getopt_long did not take: an option without the value it needs
+// (getopt_long names the option in optopt), the start of more than one option,
+// or no option of ours at all (one given a value it does not take among them).
+CommandLine NotTaken(const char* word) {
+    const bool isLong = word[0] == '-' && word[1] == '-';
+    for (const ValueNeeded& needed : kValuesNeeded) {
+        if (isLong && optopt == needed.code) {
+            return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs %s\n", needed.option,
+                           needed.value);
+        }
+    }
+    char possibilities[kPossibilitiesSize];
+    if (isLong && OptionsStartedBy(word, possibilities) > 1) {
+        return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' is ambiguous; possibilities:%s\n",
+                       word, possibilities);
+    }
+    return Mistake(kUnknownOptionLine, word);
 }
 
 } // namespace
@@ -192,7 +283,8 @@ const char* const kHelpText =
     "  -V, --version  print the version and end\n"
     "Without options every frame follows the last at once, and the show moves by\n"
     "a fixed step per frame; --fps and --vsync space the frames out, never skip\n"
-    "one. Words that do not begin with '-' are ignored.\n"
+    "one. An option may be shortened to any start that no other shares (--desk);\n"
+    "'--' ends the options. Words that do not begin with '-' are ignored.\n"
 #ifdef TEMBROLIS_TAKES_WINDOW_IDS
     "As a screen saver (--root, --window-id) the show switches no mode, asks\n"
     "nothing, fills the window at its size and ends with 0 on SIGTERM or when\n"
@@ -239,32 +331,55 @@ const char* const kVersionText =
 CommandLine ParseCommandLine(int count, const char* const* arguments) {
     CommandLine answer = {};
     answer.request = CommandLineRequest::kShow;
-    for (int index = 1; index < count; ++index) {
-        const char* word = arguments[index];
-        const char* value = nullptr;
-        if (word[0] != '-') {
-            continue;
-        }
-        if (Is(word, "-h") || Is(word, "--help")) {
-            return Text(kHelpText);
-        }
-        if (Is(word, "-V") || Is(word, "--version")) {
-            return Text(kVersionText);
-        }
-        if (Is(word, "--window")) {
-            answer.options.window = true;
-        } else if (Is(word, "--desktop")) {
-            answer.options.desktop = true;
-        } else if (Is(word, "--vsync")) {
-            answer.options.vsync = true;
-        } else if (Is(word, "--show-fps")) {
-            answer.options.showFps = true;
-        } else if (TakesValue(kFpsOption, count, arguments, &index, &value)) {
-            if (value == nullptr) {
-                return Mistake(TEMBROLIS_PROGRAM_NAME
-                               ": option '%.*s' needs a number of frames a second\n",
-                               kFpsOption);
+    // getopt_long keeps its place in a line from one call to the next: 0
+    // starts it afresh (glibc, mingw-w64 and musl alike), so that each line
+    // is read from its start. Its own messages are off: the mistakes are ours.
+    optind = 0;
+    opterr = 0;
+    // Reading in order, getopt_long moves no word: the words are only read.
+    char* const* words = const_cast<char* const*>(arguments);
+    for (;;) {
+        // The word getopt_long reads next (optind is 0 only before the first).
+        const int at = optind > 0 ? optind : 1;
+        const int code = getopt_long(count, words, kShortOptions, kLongOptions, nullptr);
+        if (code == kEndCode) {
+            // musl's getopt_long ends at a lone "-", which the others hand
+            // back as a word.
+            if (at < count && optind == at && Is(arguments[at], "-")) {
+                return Mistake(kUnknownOptionLine, arguments[at]);
             }
+            break;
+        }
+        const char* word = arguments[at];
+        const char* value = optarg;
+        switch (code) {
+        case kWordCode:
+            // Words are ignored; a lone "-" is a mistake, as an option would be.
+            if (Is(value, "-")) {
+                return Mistake(kUnknownOptionLine, value);
+            }
+            break;
+        case kHelpCode:
+        case kVersionCode:
+            // -h and -V stand alone: a word of letters joined after one
+            // dash is no option of ours.
+            if (word[1] != '-' && word[2] != '\0') {
+                return Mistake(kUnknownOptionLine, word);
+            }
+            return Text(code == kHelpCode ? kHelpText : kVersionText);
+        case kWindowCode:
+            answer.options.window = true;
+            break;
+        case kDesktopCode:
+            answer.options.desktop = true;
+            break;
+        case kVsyncCode:
+            answer.options.vsync = true;
+            break;
+        case kShowFpsCode:
+            answer.options.showFps = true;
+            break;
+        case kFpsCode:
             answer.options.framesPerSecond = WholeNumberIn(value, kMaxFramesPerSecond);
             if (answer.options.framesPerSecond == 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
@@ -272,11 +387,8 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                "number from 1 to 1000)\n",
                                value);
             }
-        } else if (TakesValue(kMonitorOption, count, arguments, &index, &value)) {
-            if (value == nullptr) {
-                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a monitor number\n",
-                               kMonitorOption);
-            }
+            break;
+        case kMonitorCode:
             answer.options.monitor = MonitorIn(value);
             if (answer.options.monitor < 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
@@ -284,24 +396,19 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                "from 0 to 99)\n",
                                value);
             }
-        } else if (TakesValue(kGeometryOption, count, arguments, &index, &value)) {
-            if (value == nullptr) {
-                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a size WxH\n",
-                               kGeometryOption);
-            }
+            break;
+        case kGeometryCode:
             if (!WindowSizeIn(value, &answer.options.width, &answer.options.height)) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
                                ": invalid size for --geometry: '%.*s' (WxH, each a whole "
                                "number from 64 to 16384)\n",
                                value);
             }
-        } else if (Is(word, "--cube")) {
+            break;
+        case kCubeCode:
             answer.options.cube = true;
-        } else if (TakesValue(kSwitchOption, count, arguments, &index, &value)) {
-            if (value == nullptr) {
-                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a number of seconds\n",
-                               kSwitchOption);
-            }
+            break;
+        case kSwitchCode:
             answer.options.switchSeconds = WholeNumberIn(value, kMaxSwitchSeconds);
             if (answer.options.switchSeconds == 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
@@ -309,19 +416,17 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                "from 1 to 3600)\n",
                                value);
             }
+            break;
 #ifdef TEMBROLIS_TAKES_WINDOW_IDS
-        } else if (Is(word, "--root")) {
+        case kRootCode:
             if (answer.options.hostWindow != 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
                                ": %.*s and --window-id cannot be used together\n",
                                "--root");
             }
             answer.options.saver = SaverRole::kInWindow;
-        } else if (TakesValue(kWindowIdOption, count, arguments, &index, &value)) {
-            if (value == nullptr) {
-                return Mistake(TEMBROLIS_PROGRAM_NAME ": option '%.*s' needs a window id\n",
-                               kWindowIdOption);
-            }
+            break;
+        case kWindowIdCode:
             if (answer.options.saver != SaverRole::kNone && answer.options.hostWindow == 0) {
                 return Mistake(TEMBROLIS_PROGRAM_NAME
                                ": %.*s and --window-id cannot be used together\n",
@@ -335,9 +440,10 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
                                value);
             }
             answer.options.saver = SaverRole::kInWindow;
+            break;
 #endif
-        } else {
-            return Mistake(TEMBROLIS_PROGRAM_NAME ": unknown option '%.*s'\n", word);
+        default:
+            return NotTaken(word);
         }
     }
     if (answer.options.window && answer.options.desktop) {

@@ -36,18 +36,23 @@ struct CommandLine {
     int exitCode; // 0, or kCommandLineMistakeExitCode
 };
 
-// Reads arguments[1] to arguments[count - 1] (arguments[0] names the program)
-// from left to right. -h/--help and -V/--version answer at once, whatever
-// follows; so does the first mistake: an unknown word beginning with '-', or
-// --fps without a whole number from 1 to kMaxFramesPerSecond, or --monitor
-// without one from 0 to kMaxMonitor, or --geometry without a size WxH of whole
-// numbers from kMinWindowSide to kMaxWindowSide, --switch-every without one
-// from 1 to kMaxSwitchSeconds, --window-id without a window id (WindowIdIn).
-// --window and --desktop together are a mistake too, and so are --geometry
-// (which implies --window) and --desktop, and --root and --window-id together
-// or with either of them. Words not beginning with '-' are ignored. The value
-// of --fps is the next word, or follows "--fps="; the same for --monitor and
-// --geometry.
+// Reads arguments[1] to arguments[count - 1] (arguments[0] names the program,
+// and arguments[count] is null, as in argv) from left to right, with the C
+// library's getopt_long. A long option may be shortened to any start of it
+// that no other option shares ("--desk"); "--" ends the options, and what
+// follows it is ignored. -h/--help and -V/--version answer at once, whatever
+// follows; so does the first mistake: an unknown word beginning with '-' (a
+// lone "-" and joined short options among them), the start of more than one
+// option, --fps without a whole number from 1 to kMaxFramesPerSecond, or
+// --monitor without one from 0 to kMaxMonitor, or --geometry without a size
+// WxH of whole numbers from kMinWindowSide to kMaxWindowSide, --switch-every
+// without one from 1 to kMaxSwitchSeconds, --window-id without a window id
+// (WindowIdIn). --window and --desktop together are a mistake too, and so are
+// --geometry (which implies --window) and --desktop, and --root and
+// --window-id together or with either of them. Words not beginning with '-'
+// are ignored, wherever they stand. The value of --fps is the next word,
+// whatever it is, or follows "--fps="; the same for --monitor, --geometry,
+// --switch-every and --window-id. Each call reads its line from the start.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
 
 // The highest rate --fps takes.

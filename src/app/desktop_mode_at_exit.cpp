@@ -16,6 +16,7 @@
 // system refuses, ends the handler within a second.
 #include "desktop_mode_at_exit.h"
 
+#include "monitor_device.h"
 #include "render_window.h"
 
 #include <cstdlib>
@@ -33,24 +34,26 @@ constexpr DWORD kPendingRestoreLimitMs = 10000;
 constexpr DWORD kRefusedRestoreLimitMs = 500;
 constexpr DWORD kRetryPauseMs = 20;
 
-// The desktop's mode as the show found it.
+// The desktop's mode as the show found it, on the display device of the
+// monitor the show runs on.
 struct DesktopModeState {
     DEVMODEA mode;
     bool isKnown;
+    MonitorDeviceName device;
 };
 
 DesktopModeState desktop;
 
 // The display device of the monitor the show runs on, null for the primary.
-LPCSTR MonitorDevice() {
-    return renderWindow.monitorDevice[0] != 0 ? renderWindow.monitorDevice : nullptr;
+LPCSTR ShowsMonitorDevice() {
+    return MonitorDevice(desktop.device);
 }
 
 // The mode the display runs now; false when it cannot be read.
 bool ReadCurrentMode(DEVMODEA& mode) {
     std::memset(&mode, 0, sizeof(mode));
     mode.dmSize = sizeof(mode);
-    return EnumDisplaySettingsA(MonitorDevice(), ENUM_CURRENT_SETTINGS, &mode) != FALSE;
+    return EnumDisplaySettingsA(ShowsMonitorDevice(), ENUM_CURRENT_SETTINGS, &mode) != FALSE;
 }
 
 // Tries step() until it returns true or limitMs have passed; returns its last
@@ -78,8 +81,8 @@ bool IsDesktopMode(const DEVMODEA& current) {
 bool AskForDesktopMode() {
     DEVMODEA wanted = desktop.mode;
     const LONG result =
-        MonitorDevice() != nullptr
-            ? ChangeDisplaySettingsExA(MonitorDevice(), &wanted, nullptr, 0, nullptr)
+        ShowsMonitorDevice() != nullptr
+            ? ChangeDisplaySettingsExA(ShowsMonitorDevice(), &wanted, nullptr, 0, nullptr)
             : ChangeDisplaySettingsA(&wanted, 0);
     return result == DISP_CHANGE_SUCCESSFUL;
 }
@@ -117,8 +120,8 @@ void PutDesktopModeBack() {
 } // namespace
 
 void KeepDesktopModeForExit(int monitor) {
-    renderWindow.monitor = monitor;
-    FindMonitorDevice(); // a monitor that is not there is told when the window opens
+    // A monitor that is not there is told when the window opens.
+    FindMonitorDevice(monitor, &desktop.device);
     desktop.isKnown = TryWithin(kReadRetryLimitMs, [] { return ReadCurrentMode(desktop.mode); });
     std::atexit(PutDesktopModeBack);
 }

@@ -13,7 +13,6 @@
 #endif
 #include "main_loop.h"
 #include "program_name.h"
-#include "render_window.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -128,9 +127,8 @@ __attribute__((section(".preinit_array"), used)) void (*const openClosedStandard
 #endif
 
 // Answers a command line that asks for no show: its text, or its mistake and
-// the mistake's exit code. Returns only for a show, handing its options to the
-// main loop.
-void AnswerCommandLine(int count, const char* const* arguments) {
+// the mistake's exit code. Returns only for a show, with its options.
+ShowOptions AnswerCommandLine(int count, const char* const* arguments) {
     const CommandLine commandLine = ParseCommandLine(count, arguments);
     switch (commandLine.request) {
     case CommandLineRequest::kText:
@@ -141,7 +139,7 @@ void AnswerCommandLine(int count, const char* const* arguments) {
     case CommandLineRequest::kShow:
         break;
     }
-    mainLoop.options = commandLine.options;
+    return commandLine.options;
 }
 
 #ifdef _WIN32
@@ -178,17 +176,19 @@ void MoveBesideTheSaver() {
 }
 
 // A screen saver's arguments: the show over the screen, the show inside the
-// preview window, or the box that says there is nothing to set.
-void AnswerSaverArguments(int count, const char* const* arguments) {
+// preview window, or the box that says there is nothing to set. Returns only
+// for a show, with its options.
+ShowOptions AnswerSaverArguments(int count, const char* const* arguments) {
     const SaverArguments saver = ParseSaverArguments(count, arguments);
+    ShowOptions options = {};
     switch (saver.request) {
     case SaverRequest::kRun:
-        mainLoop.options.saver = SaverRole::kFullscreen;
+        options.saver = SaverRole::kFullscreen;
         MoveBesideTheSaver();
         break;
     case SaverRequest::kPreview:
-        mainLoop.options.saver = SaverRole::kInWindow;
-        mainLoop.options.hostWindow = saver.window;
+        options.saver = SaverRole::kInWindow;
+        options.hostWindow = saver.window;
         MoveBesideTheSaver();
         break;
     case SaverRequest::kSettings:
@@ -199,6 +199,7 @@ void AnswerSaverArguments(int count, const char* const* arguments) {
         PrintText("tembrolis: /p needs the window to draw the preview in\n", Stream::kError);
         std::exit(kSaverMistakeExitCode);
     }
+    return options;
 }
 
 #else
@@ -207,8 +208,7 @@ constexpr int kNoSaverWindowExitCode = 1;
 
 // --root draws into the window the screen saver daemon names in
 // XSCREENSAVER_WINDOW; without one, into the root window (hostWindow 0).
-void TakeSaverWindowFromEnvironment() {
-    ShowOptions& options = mainLoop.options;
+void TakeSaverWindowFromEnvironment(ShowOptions& options) {
     if (options.saver != SaverRole::kInWindow || options.hostWindow != 0) {
         return;
     }
@@ -228,28 +228,22 @@ void TakeSaverWindowFromEnvironment() {
 } // namespace
 
 #ifdef _WIN32
-// The arguments come from the C runtime's split of the command line; the show
-// itself is handed the system's own instance and show command.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
-                   int showCommand) {
+// The arguments come from the C runtime's split of the command line.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetFloatingPointControl();
-    if (RunsAsSaver()) {
-        AnswerSaverArguments(__argc, __argv);
-    } else {
-        AnswerCommandLine(__argc, __argv);
-    }
-    KeepDesktopModeForExit(mainLoop.options.monitor);
+    const ShowOptions options =
+        RunsAsSaver() ? AnswerSaverArguments(__argc, __argv) : AnswerCommandLine(__argc, __argv);
+    KeepDesktopModeForExit(options.monitor);
     mainLoop.isActive = kStoredTrue;
-    RunMainLoop(instance, previousInstance, commandLine, showCommand);
+    RunMainLoop(options);
     std::exit(mainLoop.exitCode);
 }
 #else
 int main(int argumentCount, char** arguments) {
-    AnswerCommandLine(argumentCount, arguments);
-    TakeSaverWindowFromEnvironment();
-    static char emptyCommandLine[] = "";
+    ShowOptions options = AnswerCommandLine(argumentCount, arguments);
+    TakeSaverWindowFromEnvironment(options);
     mainLoop.isActive = kStoredTrue;
-    RunMainLoop(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    RunMainLoop(options);
     std::exit(mainLoop.exitCode);
 }
 #endif

@@ -80,7 +80,7 @@ HWND HostWindowOf(const ShowOptions& options) {
 // moved more than kSaverMouseSlack pixels (the first move only tells where it
 // is). True when the message ended it.
 bool EndsTheSaver(UINT message, LPARAM lParam) {
-    if (mainLoop.options.saver != SaverRole::kFullscreen) {
+    if (mainLoop.saver != SaverRole::kFullscreen) {
         return false;
     }
     switch (message) {
@@ -114,9 +114,9 @@ bool EndsTheSaver(UINT message, LPARAM lParam) {
 
 } // namespace
 
-int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
+int RunMainLoop(const ShowOptions& options) {
     MSG message = {};
-    const ShowOptions& options = mainLoop.options;
+    mainLoop.saver = options.saver;
     // --window, --desktop and a screen saver switch no display mode, and so
     // ask nothing.
     const bool saver = options.saver != SaverRole::kNone;
@@ -134,7 +134,7 @@ int WINAPI RunMainLoop(HINSTANCE, HINSTANCE, LPSTR, int) {
     renderWindow.sizesInside = sized ? kStoredTrue : kStoredFalse;
     if (!CreateRenderWindow(kWindowTitle, sized ? options.width : kWindowWidth,
                             sized ? options.height : kWindowHeight, kColorBits,
-                            renderWindow.isFullscreen)) {
+                            renderWindow.isFullscreen, WindowProc)) {
         // The failure has been shown; the process must not report success.
         mainLoop.exitCode = 1;
         return 0;
@@ -198,7 +198,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // The screen saver and the monitor power-down are refused, unless
         // the show is the screen saver; the whole wParam is compared.
         if ((wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) &&
-            mainLoop.options.saver == SaverRole::kNone) {
+            mainLoop.saver == SaverRole::kNone) {
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);

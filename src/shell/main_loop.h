@@ -27,9 +27,10 @@ struct MainLoopState {
     StoredBool spaceLatch;
     // The exit code the program entry ends the process with.
     int exitCode;
-    // What the command line asked for; the program entry sets it before the
-    // loop runs, and all zero is the show without options.
-    ShowOptions options;
+    // How the show runs as a screen saver, from RunMainLoop's options: the
+    // window procedure lets the system's screen saver run for any saver, and
+    // ends one over the screen on the first input.
+    SaverRole saver;
     // A screen saver over the screen (SaverRole::kFullscreen) ends when the
     // mouse moves more than kSaverMouseSlack pixels from where the first
     // WM_MOUSEMOVE found it.
@@ -43,12 +44,12 @@ constexpr int kSaverMouseSlack = 4;
 
 extern MainLoopState mainLoop;
 
-// Creates the render window (fullscreen, or as mainLoop.options ask), runs the
-// message loop until the quit message or Esc, and tears the window down. Reads
-// none of its arguments. Returns 0 when creation fails, else the wParam of the
-// last message taken.
-int WINAPI RunMainLoop(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
-                       int showCommand);
+// Creates the render window with WindowProc as its window procedure
+// (fullscreen, or as the options ask; all zero is the show without options),
+// runs the message loop until the quit message or Esc, and tears the window
+// down. Returns 0 when creation fails, else the wParam of the last message
+// taken.
+int RunMainLoop(const ShowOptions& options);
 
 // The window procedure of the class "OpenGl".
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

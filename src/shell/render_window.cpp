@@ -1,9 +1,9 @@
 // The render window, its display mode and its OpenGL context.
 #include "render_window.h"
 
-#include "scene.h"
-#include "main_loop.h"
+#include "monitor_device.h"
 #include "program_name.h"
+#include "scene.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,10 +32,10 @@ void ShowShutdownError(const char* text) {
 
 // Registers the class "OpenGl" with the window procedure, the system icon and
 // the arrow cursor. A failure is shown; nothing needs tearing down then.
-bool RegisterWindowClass(HINSTANCE instance) {
+bool RegisterWindowClass(HINSTANCE instance, WNDPROC windowProcedure) {
     WNDCLASSA windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-    windowClass.lpfnWndProc = WindowProc;
+    windowClass.lpfnWndProc = windowProcedure;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = instance;
@@ -52,30 +52,32 @@ bool RegisterWindowClass(HINSTANCE instance) {
     return true;
 }
 
-// FindMonitorDevice, and a box when there is no such monitor.
+// Finds the display device of renderWindow.monitor, and shows a box when
+// there is no such monitor.
 bool FindMonitor() {
-    if (FindMonitorDevice()) {
+    if (FindMonitorDevice(renderWindow.monitor, &renderWindow.monitorDevice)) {
         return true;
     }
     MessageBoxA(nullptr, "There Is No Such Monitor.", kErrorCaption, MB_OK | MB_ICONERROR);
     return false;
 }
 
-// The monitor's device name for the Ex calls, null for the primary.
-LPCSTR MonitorDevice() {
-    return renderWindow.monitorDevice[0] != 0 ? renderWindow.monitorDevice : nullptr;
+// The device name of the window's monitor for the Ex calls, null for the
+// primary.
+LPCSTR WindowMonitorDevice() {
+    return MonitorDevice(renderWindow.monitorDevice);
 }
 
 // The monitor's top-left corner on the desktop: (0, 0) for the primary.
 POINT MonitorCorner() {
     POINT corner = {0, 0};
-    if (MonitorDevice() == nullptr) {
+    if (WindowMonitorDevice() == nullptr) {
         return corner;
     }
     DEVMODEA current;
     std::memset(&current, 0, sizeof(current));
     current.dmSize = sizeof(current);
-    if (EnumDisplaySettingsA(MonitorDevice(), ENUM_CURRENT_SETTINGS, &current) &&
+    if (EnumDisplaySettingsA(WindowMonitorDevice(), ENUM_CURRENT_SETTINGS, &current) &&
         (current.dmFields & DM_POSITION) != 0) {
         corner.x = current.dmPosition.x;
         corner.y = current.dmPosition.y;
@@ -85,10 +87,10 @@ POINT MonitorCorner() {
 
 // Switches the monitor's display mode, or takes it back (mode null).
 LONG ChangeMonitorMode(DEVMODEA* mode, DWORD flags) {
-    if (MonitorDevice() == nullptr) {
+    if (WindowMonitorDevice() == nullptr) {
         return ChangeDisplaySettingsA(mode, flags);
     }
-    return ChangeDisplaySettingsExA(MonitorDevice(), mode, nullptr, flags, nullptr);
+    return ChangeDisplaySettingsExA(WindowMonitorDevice(), mode, nullptr, flags, nullptr);
 }
 
 // When fullscreen: switches the display to width x height x colorBits, or, when
@@ -126,8 +128,8 @@ void CoverTheScreen(int* width, int* height) {
     DEVMODEA current;
     std::memset(&current, 0, sizeof(current));
     current.dmSize = sizeof(current);
-    if (MonitorDevice() != nullptr &&
-        EnumDisplaySettingsA(MonitorDevice(), ENUM_CURRENT_SETTINGS, &current) &&
+    if (WindowMonitorDevice() != nullptr &&
+        EnumDisplaySettingsA(WindowMonitorDevice(), ENUM_CURRENT_SETTINGS, &current) &&
         (current.dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) == (DM_PELSWIDTH | DM_PELSHEIGHT)) {
         screenWidth = static_cast<int>(current.dmPelsWidth);
         screenHeight = static_cast<int>(current.dmPelsHeight);
@@ -254,41 +256,14 @@ void ShowTheWindow() {
 
 } // namespace
 
-bool FindMonitorDevice() {
-    renderWindow.monitorDevice[0] = 0;
-    int counted = 0;
-    for (int pass = 0; pass < 2 && renderWindow.monitor > 0; ++pass) {
-        DISPLAY_DEVICEA device;
-        for (DWORD index = 0;; ++index) {
-            std::memset(&device, 0, sizeof(device));
-            device.cb = sizeof(device);
-            if (!EnumDisplayDevicesA(nullptr, index, &device, 0)) {
-                break;
-            }
-            const bool primary = (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
-            if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) == 0 ||
-                primary != (pass == 0)) {
-                continue;
-            }
-            if (counted++ == renderWindow.monitor) {
-                std::memcpy(renderWindow.monitorDevice, device.DeviceName,
-                            sizeof(renderWindow.monitorDevice));
-                renderWindow.monitorDevice[sizeof(renderWindow.monitorDevice) - 1] = 0;
-                return true;
-            }
-        }
-    }
-    return renderWindow.monitor == 0;
-}
-
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
-                        StoredBool fullscreen) {
+                        StoredBool fullscreen, WNDPROC windowProcedure) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     renderWindow.isFullscreen = fullscreen;
     if (renderWindow.inHost && !FindHostWindow()) {
         return false;
     }
-    if (!RegisterWindowClass(instance) || !FindMonitor() ||
+    if (!RegisterWindowClass(instance, windowProcedure) || !FindMonitor() ||
         !SwitchDisplayModeOrAsk(width, height, colorBits)) {
         return false;
     }

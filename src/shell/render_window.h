@@ -1,6 +1,7 @@
 // The program's one window, its display mode and its OpenGL context.
 #pragma once
 
+#include "monitor_device.h"
 #include "stored_bool.h"
 #include "win_api.h"
 
@@ -22,9 +23,8 @@ struct RenderWindowState {
     // The monitor to run on (--monitor): 0 is the primary, then the others on
     // the desktop in the system's order.
     int monitor;
-    // The display device of that monitor, empty for the primary, whose mode
-    // and place the plain calls mean.
-    char monitorDevice[32];
+    // The display device of that monitor, found when the window opens.
+    MonitorDeviceName monitorDevice;
     // As a screen saver drawing into a window it did not make (--root,
     // --window-id, /p): true, and hostWindow is that window (null when the
     // system named none). The show's own is a child that fills it, with no
@@ -45,16 +45,13 @@ extern RenderWindowState renderWindow;
 // its outer size, or its inside with sizesInside; with coversDesktop at the
 // screen's size instead, switching nothing; inHost inside hostWindow at its
 // size, after one line on stderr and false when there is no such window),
-// makes its GL context current and initialises the scene. False after a
-// failure that has already been shown to the user and cleaned up after.
+// makes its GL context current and initialises the scene. The window class
+// "OpenGl" is registered with the caller's windowProcedure, which gets every
+// message of the window from then on, the ones sent while it is made among
+// them. False after a failure that has already been shown to the user and
+// cleaned up after.
 bool CreateRenderWindow(const char* title, int width, int height, int colorBits,
-                        StoredBool fullscreen);
-
-// Finds the display device of renderWindow.monitor (0 the primary, then the
-// others on the desktop in the system's order) and stores its name in
-// monitorDevice, which stays empty for the primary; false when there is no
-// such monitor.
-bool FindMonitorDevice();
+                        StoredBool fullscreen, WNDPROC windowProcedure);
 
 // The window went away with its host: lets go of the GL context and forgets
 // every handle (there is nothing left to release them from), and posts the

@@ -10,10 +10,12 @@
 
 namespace {
 
+// The words after the program's name, ended by a null as argv is.
 CommandLine Parse(const std::vector<const char*>& words) {
     std::vector<const char*> all = {"tembrolis"};
     all.insert(all.end(), words.begin(), words.end());
-    return ParseCommandLine(static_cast<int>(all.size()), all.data());
+    all.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(all.size()) - 1, all.data());
 }
 
 std::string Shown(const std::vector<const char*>& words) {
@@ -266,9 +268,8 @@ TEST(CommandLine, TextsAndMistakesAnswerTheFirstOfThemInTheLine) {
         {{"--desktop", "--fps", "50", "--window"},
          nullptr,
          "tembrolis: --window and --desktop cannot be used together\n"},
-        // Only the exact spellings count: no abbreviations, other cases,
-        // joined short options, values where none is taken, or "--" and "-".
-        {{"--hel"}, nullptr, "tembrolis: unknown option '--hel'\n"},
+        // Only the options' spellings and their abbreviations count: no other
+        // cases, joined short options, values where none is taken, or "-".
         {{"--helpme"}, nullptr, "tembrolis: unknown option '--helpme'\n"},
         {{"--HELP"}, nullptr, "tembrolis: unknown option '--HELP'\n"},
         {{"-v"}, nullptr, "tembrolis: unknown option '-v'\n"},
@@ -277,8 +278,9 @@ TEST(CommandLine, TextsAndMistakesAnswerTheFirstOfThemInTheLine) {
         {{"--window=yes"}, nullptr, "tembrolis: unknown option '--window=yes'\n"},
         {{"--fps50"}, nullptr, "tembrolis: unknown option '--fps50'\n"},
         {{"-fps", "50"}, nullptr, "tembrolis: unknown option '-fps'\n"},
-        {{"--"}, nullptr, "tembrolis: unknown option '--'\n"},
         {{"-"}, nullptr, "tembrolis: unknown option '-'\n"},
+        {{"--window", "-", "--help"}, nullptr, "tembrolis: unknown option '-'\n"},
+        {{"--=5"}, nullptr, "tembrolis: unknown option '--=5'\n"},
     };
     for (const AnswerCase& c : cases) {
         const CommandLine parsed = Parse(c.words);
@@ -398,6 +400,106 @@ TEST(CommandLine, TheScreenSaverAndItsScenes) {
     }
 }
 
+TEST(CommandLine, AbbreviationsAndTheEndOfTheOptions) {
+    // An option may be shortened to any start of it that no other option
+    // shares; "--" ends the options, and the words after it are ignored.
+    const std::vector<ShowCase> shows = {
+        {{"--desk"}, Options(false, true, 0, false, false)},
+        {{"--fp", "30", "--vs", "--sh"}, Options(false, false, 30, true, true)},
+        {{"--f=40"}, Options(false, false, 40, false, false)},
+        {{"--"}, kNone},
+        {{"--", "--windw", "--help"}, kNone},
+        {{"--window", "--", "--desktop"}, Options(true, false, 0, false, false)},
+        // Options after words, abbreviated or not.
+        {{"picture.bmp", "--desk", "50", "--fps", "20"}, Options(false, true, 20, false, false)},
+    };
+    for (const ShowCase& c : shows) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        ASSERT_EQ(parsed.request, CommandLineRequest::kShow) << parsed.mistake;
+        EXPECT_EQ(parsed.options.window, c.options.window);
+        EXPECT_EQ(parsed.options.desktop, c.options.desktop);
+        EXPECT_EQ(parsed.options.framesPerSecond, c.options.framesPerSecond);
+        EXPECT_EQ(parsed.options.vsync, c.options.vsync);
+        EXPECT_EQ(parsed.options.showFps, c.options.showFps);
+    }
+    const CommandLine values = Parse({"--mon", "2", "--geo=800x600", "--cu", "--sw", "5"});
+    ASSERT_EQ(values.request, CommandLineRequest::kShow) << values.mistake;
+    EXPECT_EQ(values.options.monitor, 2);
+    EXPECT_EQ(values.options.width, 800);
+    EXPECT_EQ(values.options.height, 600);
+    EXPECT_TRUE(values.options.cube);
+    EXPECT_EQ(values.options.switchSeconds, 5);
+
+    const std::vector<AnswerCase> answers = {
+        {{"--hel"}, kHelpText, nullptr},
+        {{"--h", "--version"}, kHelpText, nullptr},
+        {{"picture.bmp", "--vers"}, kVersionText, nullptr},
+        // After "--" nothing is an option.
+        {{"--", "--help"}, nullptr, nullptr},
+        // Shared by two options: a mistake that names them.
+        {{"--s"},
+         nullptr,
+         "tembrolis: option '--s' is ambiguous; possibilities: '--show-fps' '--switch-every'\n"},
+        {{"--window", "--v", "--help"},
+         nullptr,
+         "tembrolis: option '--v' is ambiguous; possibilities: '--vsync' '--version'\n"},
+#ifdef TEMBROLIS_TAKES_WINDOW_IDS
+        {{"--win"},
+         nullptr,
+         "tembrolis: option '--win' is ambiguous; possibilities: '--window' '--window-id'\n"},
+        {{"--win=5"},
+         nullptr,
+         "tembrolis: option '--win=5' is ambiguous; possibilities: '--window' '--window-id'\n"},
+#endif
+        // An abbreviation is its option, in its mistakes too.
+        {{"--fp"}, nullptr, "tembrolis: option '--fps' needs a number of frames a second\n"},
+        {{"--mon", "x"},
+         nullptr,
+         "tembrolis: invalid monitor for --monitor: 'x' (a whole number from 0 to 99)\n"},
+        {{"--desk=yes"}, nullptr, "tembrolis: unknown option '--desk=yes'\n"},
+        // A value is the next word, "--" too.
+        {{"--fps", "--", "--window"},
+         nullptr,
+         "tembrolis: invalid frames a second for --fps: '--' (a whole number from 1 to 1000)\n"},
+    };
+    for (const AnswerCase& c : answers) {
+        const CommandLine parsed = Parse(c.words);
+        SCOPED_TRACE("arguments:" + Shown(c.words));
+        if (c.text != nullptr) {
+            EXPECT_EQ(parsed.request, CommandLineRequest::kText);
+            EXPECT_EQ(parsed.text, c.text);
+        } else if (c.mistake == nullptr) {
+            EXPECT_EQ(parsed.request, CommandLineRequest::kShow) << parsed.mistake;
+        } else {
+            EXPECT_EQ(parsed.request, CommandLineRequest::kMistake);
+            EXPECT_EQ(parsed.mistake, std::string(c.mistake) + "Try 'tembrolis --help'.\n");
+            EXPECT_EQ(parsed.exitCode, 2);
+        }
+    }
+#ifndef TEMBROLIS_TAKES_WINDOW_IDS
+    // Without --window-id, --win is --window's alone.
+    EXPECT_TRUE(Parse({"--win"}).options.window);
+#endif
+}
+
+TEST(CommandLine, EachLineIsReadFromItsStartWhateverTheLastLeftUnread) {
+    // Each of these stops inside its line: in a word of joined short options,
+    // at a mistake, at a text, at "--".
+    const std::vector<std::vector<const char*>> stopped = {
+        {"--window", "--desktop", "-hV"}, {"--fps", "5", "--fps"}, {"--cube", "--help", "--x"},
+        {"--cube", "--", "--x"},          {"-", "--cube"},
+    };
+    for (const auto& words : stopped) {
+        SCOPED_TRACE("after arguments:" + Shown(words));
+        Parse(words);
+        const CommandLine next = Parse({"--vsync"});
+        ASSERT_EQ(next.request, CommandLineRequest::kShow) << next.mistake;
+        EXPECT_TRUE(next.options.vsync);
+        EXPECT_FALSE(next.options.cube);
+    }
+}
+
 TEST(CommandLine, AVeryLongWordIsCutShortButBothLinesStay) {
     const std::string word = "--" + std::string(1000, 'x');
     const CommandLine parsed = Parse({word.c_str()});
@@ -409,7 +511,7 @@ TEST(CommandLine, AVeryLongWordIsCutShortButBothLinesStay) {
 }
 
 TEST(CommandLine, TheProgramNameIsNotAnOption) {
-    const char* arguments[] = {"--windw"};
+    const char* arguments[] = {"--windw", nullptr};
     EXPECT_EQ(ParseCommandLine(1, arguments).request, CommandLineRequest::kShow);
 }
 

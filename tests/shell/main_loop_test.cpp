@@ -32,8 +32,7 @@ const std::uint32_t kUpHeldTwice = 0x3EC28F5Du;  // 0.38000003
 const std::uint32_t kUpHeldThrice = 0x3EBD70A5u; // 0.37000003
 
 int RunProgram() {
-    static char commandLine[] = "";
-    return RunMainLoop(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+    return RunMainLoop(showOptions);
 }
 
 // What happened after creation handed over to the loop.
@@ -57,6 +56,7 @@ TEST_F(MainLoopTest, CreatesTheFullscreenWindowOfTheShow) {
               "CreateWindowExA(0x40000, \"OpenGl\", \"Tembrolis Ombrel2001\", 0x86000000, 0, 0, "
               "640, 480)");
     EXPECT_EQ(fake::LogFrom("ResizeScene").at(0), "ResizeScene(640, 480)");
+    EXPECT_EQ(fake::state.windowClass.lpfnWndProc, &WindowProc);
 }
 
 TEST_F(MainLoopTest, MessagePassesOnlyDispatchAndIdlePassesDrawPresentAndApply) {

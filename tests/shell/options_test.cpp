@@ -22,8 +22,7 @@ constexpr LONGLONG kSecond = 10000000;
 constexpr LONGLONG kMillisecond = kSecond / 1000;
 
 int RunProgram() {
-    static char commandLine[] = "";
-    return RunMainLoop(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+    return RunMainLoop(showOptions);
 }
 
 // The queue of a run of `passes` idle passes, ended by the quit message.
@@ -80,7 +79,7 @@ const Log kRelease = {"wglMakeCurrent(DC, null)", "wglDeleteContext(RC)", "Relea
                       "DestroyWindow(W)"};
 
 TEST_F(OptionsTest, WindowOpensWindowedAtOnceWithoutTouchingTheModeOrTheCursor) {
-    mainLoop.options.window = true;
+    showOptions.window = true;
     fake::state.changeDisplaySettings = DISP_CHANGE_BADMODE; // no question either way
     fake::state.queue = {Posted(WM_QUIT)};
 
@@ -109,9 +108,9 @@ TEST_F(OptionsTest, GeometryMakesTheWindowsInsideThatSizeWhateverItsFrameTakes) 
         SCOPED_TRACE("frame " + std::to_string(c.frameWidth) + " x " +
                      std::to_string(c.frameHeight));
         ResetShellState();
-        mainLoop.options.window = true; // as the command line sets it for --geometry
-        mainLoop.options.width = 1024;
-        mainLoop.options.height = 768;
+        showOptions.window = true; // as the command line sets it for --geometry
+        showOptions.width = 1024;
+        showOptions.height = 768;
         fake::state.frameWidth = c.frameWidth;
         fake::state.frameHeight = c.frameHeight;
         fake::state.queue = {Posted(WM_QUIT)};
@@ -131,7 +130,7 @@ TEST_F(OptionsTest, GeometryMakesTheWindowsInsideThatSizeWhateverItsFrameTakes) 
 }
 
 TEST_F(OptionsTest, DesktopCoversTheScreenAtItsModeWithTheCursorHiddenUntilTheEnd) {
-    mainLoop.options.desktop = true;
+    showOptions.desktop = true;
     fake::state.screenWidth = 1366;
     fake::state.screenHeight = 768;
     fake::state.queue = {Posted(WM_QUIT)};
@@ -150,7 +149,7 @@ TEST_F(OptionsTest, DesktopCoversTheScreenAtItsModeWithTheCursorHiddenUntilTheEn
 }
 
 TEST_F(OptionsTest, DesktopFailingAfterTheWindowShowsTheCursorBeforeItsBox) {
-    mainLoop.options.desktop = true;
+    showOptions.desktop = true;
     fake::state.getDC = nullptr;
 
     RunProgram();
@@ -182,7 +181,7 @@ TEST_F(OptionsTest, PacingOnlyHandsOverAndWaitsBeforeEachPresent) {
     const SceneControls unpacedControls = sceneControls;
 
     ResetShellState();
-    mainLoop.options.framesPerSecond = 50;
+    showOptions.framesPerSecond = 50;
     fake::state.steadyFrameTicks = 5 * kMillisecond;
     fake::state.queue = script;
     RunProgram();
@@ -217,7 +216,7 @@ TEST_F(OptionsTest, PacingOnlyHandsOverAndWaitsBeforeEachPresent) {
 }
 
 TEST_F(OptionsTest, APacedFrameIsDrawnHandedOverAndPresentedOnItsTick) {
-    mainLoop.options.framesPerSecond = 50;
+    showOptions.framesPerSecond = 50;
     fake::state.steadyFrameTicks = 5 * kMillisecond;
     fake::state.queue = IdlePasses(2);
     RunProgram();
@@ -238,7 +237,7 @@ Log Dispatched(const char* message) {
 }
 
 TEST_F(OptionsTest, KeysThatComeWhileAFrameWaitsAreTakenAtOnceAndItKeepsItsTick) {
-    mainLoop.options.framesPerSecond = 50;
+    showOptions.framesPerSecond = 50;
     fake::state.steadyFrameTicks = 5 * kMillisecond;
     // Space tapped while the second frame waits for its tick.
     fake::state.queue = {
@@ -274,7 +273,7 @@ TEST_F(OptionsTest, EscOrACloseWhileAFrameWaitsEndsTheRunAtOnceWithoutPresenting
         SCOPED_TRACE(c.name);
         ResetShellState();
         // At one frame a second the second frame waits a whole second.
-        mainLoop.options.framesPerSecond = 1;
+        showOptions.framesPerSecond = 1;
         fake::state.queue = {Empty(), Empty(), Wake(), c.message, Empty()};
         LARGE_INTEGER start;
         QueryPerformanceCounter(&start);
@@ -299,7 +298,7 @@ TEST_F(OptionsTest, AQuitWhileAFrameWaitsLeavesTheControlsAsTheyWere) {
     for (const EndWhileWaitingCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetShellState();
-        mainLoop.options.framesPerSecond = 1;
+        showOptions.framesPerSecond = 1;
         fake::state.queue = {Empty(),
                              Empty(),
                              Wake(),
@@ -349,7 +348,7 @@ TEST_F(OptionsTest, TicksKeepToTheirTimesSoALateFrameIsMadeUpUnlessFarBehind) {
     for (const PacingCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetShellState();
-        mainLoop.options.framesPerSecond = c.framesPerSecond;
+        showOptions.framesPerSecond = c.framesPerSecond;
         fake::state.frameTicks = c.frameTicks;
         fake::state.queue = IdlePasses(static_cast<int>(c.waits.size()));
         RunProgram();
@@ -361,7 +360,7 @@ TEST_F(OptionsTest, TicksDoNotDriftOverTime) {
     // Frame 600 at 60 a second is presented 10 s after the first to the
     // counter's tick, however the 1/60 s periods round (and the run ends the
     // frame's 3 ms after that).
-    mainLoop.options.framesPerSecond = 60;
+    showOptions.framesPerSecond = 60;
     fake::state.steadyFrameTicks = 3 * kMillisecond;
     fake::state.queue = IdlePasses(601);
     LARGE_INTEGER start;
@@ -371,7 +370,7 @@ TEST_F(OptionsTest, TicksDoNotDriftOverTime) {
 }
 
 TEST_F(OptionsTest, WithoutAFineTimerAPlainOnePaces) {
-    mainLoop.options.framesPerSecond = 50;
+    showOptions.framesPerSecond = 50;
     fake::state.createFineTimer = nullptr;
     fake::state.queue = IdlePasses(2);
     RunProgram();
@@ -412,7 +411,7 @@ TEST_F(OptionsTest, VsyncAsksTheDriverOnceTheContextIsCurrentAndSaysWhereItCanno
     for (const VsyncCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetShellState();
-        mainLoop.options.vsync = true;
+        showOptions.vsync = true;
         fake::state.swapIntervalOffered = c.offered;
         fake::state.swapInterval = c.result;
         fake::state.queue = {Empty(), Posted(WM_QUIT)};
@@ -432,7 +431,7 @@ TEST_F(OptionsTest, VsyncAsksTheDriverOnceTheContextIsCurrentAndSaysWhereItCanno
 TEST_F(OptionsTest, ShowFpsPrintsTheDrawnFramesOfEachFiveSeconds) {
     // 100 frames a second; after 250 frames the window is minimised for 250
     // passes, which draw nothing; then 600 more frames.
-    mainLoop.options.showFps = true;
+    showOptions.showFps = true;
     fake::state.steadyFrameTicks = 10 * kMillisecond;
     fake::state.queue.assign(250, Empty());
     fake::state.queue.push_back(Sent(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, TRUE)));

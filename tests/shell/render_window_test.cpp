@@ -16,7 +16,12 @@ using Log = std::vector<std::string>;
 const char kTitle[] = "Tembrolis Ombrel2001";
 
 bool Create(StoredBool fullscreen) {
-    return CreateRenderWindow(kTitle, 640, 480, 16, fullscreen);
+    return CreateRenderWindow(kTitle, 640, 480, 16, fullscreen, WindowProc);
+}
+
+// A window procedure of the caller's own, to tell it from the show's.
+LRESULT CALLBACK CallersWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 const Log kOpening = {"GetModuleHandleA(null)", "LoadIconA(null, 32517)",
@@ -67,10 +72,10 @@ TEST_F(RenderWindowTest, FullscreenOpensInStepOrderAndHoldsEverything) {
 }
 
 TEST_F(RenderWindowTest, ClassRecord) {
-    Create(kStoredTrue);
+    CreateRenderWindow(kTitle, 640, 480, 16, kStoredTrue, CallersWindowProc);
     const WNDCLASSA& record = fake::state.windowClass;
     EXPECT_EQ(record.style, 0x23u);
-    EXPECT_EQ(record.lpfnWndProc, &WindowProc);
+    EXPECT_EQ(record.lpfnWndProc, &CallersWindowProc);
     EXPECT_EQ(record.cbClsExtra, 0);
     EXPECT_EQ(record.cbWndExtra, 0);
     EXPECT_EQ(record.hInstance, fake::ModuleHandle());
@@ -89,7 +94,7 @@ template <typename Record> bool RestIsZero(Record record, void (*clearNamed)(Rec
 }
 
 TEST_F(RenderWindowTest, DisplayModeRecordAsksForSizeAndDepthOnly) {
-    CreateRenderWindow(kTitle, 1024, 768, 24, kStoredTrue);
+    CreateRenderWindow(kTitle, 1024, 768, 24, kStoredTrue, WindowProc);
     const DEVMODEA& mode = fake::state.mode;
     EXPECT_EQ(mode.dmSize, 156u);
     EXPECT_EQ(mode.dmPelsWidth, 1024u);
@@ -107,7 +112,7 @@ TEST_F(RenderWindowTest, DisplayModeRecordAsksForSizeAndDepthOnly) {
 
 TEST_F(RenderWindowTest, PixelFormatDescriptorTakesLowBitsOfColorDepth) {
     // 0x118 bits per pixel: the descriptor's 8-bit field keeps 0x18.
-    CreateRenderWindow(kTitle, 800, 600, 0x118, kStoredFalse);
+    CreateRenderWindow(kTitle, 800, 600, 0x118, kStoredFalse, WindowProc);
     const PIXELFORMATDESCRIPTOR& pfd = fake::state.chosenDescriptor;
     EXPECT_EQ(pfd.nSize, 40u);
     EXPECT_EQ(pfd.nVersion, 1u);

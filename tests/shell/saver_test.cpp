@@ -24,8 +24,7 @@ constexpr LONGLONG kSecond = 10000000; // the fake's counter runs at 10 MHz
 const HWND kHost = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5000));
 
 int RunProgram() {
-    static char commandLine[] = "";
-    return RunMainLoop(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+    return RunMainLoop(showOptions);
 }
 
 bool Logged(const std::string& prefix) {
@@ -41,8 +40,8 @@ class SaverTest : public ShellTest {
         fake::state.otherWindows[fake::DesktopHandle()] = RECT{0, 0, 1920, 1080};
     }
     void InWindow(unsigned long long host) {
-        mainLoop.options.saver = SaverRole::kInWindow;
-        mainLoop.options.hostWindow = host;
+        showOptions.saver = SaverRole::kInWindow;
+        showOptions.hostWindow = host;
     }
 };
 
@@ -149,7 +148,7 @@ TEST_F(SaverTest, OverTheScreenItIsTopmostAndEndsOnTheFirstInput) {
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        mainLoop.options.saver = SaverRole::kFullscreen;
+        showOptions.saver = SaverRole::kFullscreen;
         fake::state.screenWidth = 1366;
         fake::state.screenHeight = 768;
         fake::state.queue = {Empty()};
@@ -195,7 +194,7 @@ TEST_F(SaverTest, ASaversFramesFollowTheDisplayOrSixtyASecondUnlessFpsSaysOtherw
         SCOPED_TRACE(c.name);
         SetUp();
         InWindow(0x5000);
-        mainLoop.options.framesPerSecond = c.framesPerSecond;
+        showOptions.framesPerSecond = c.framesPerSecond;
         fake::state.swapIntervalOffered = c.offered;
         fake::state.swapInterval = c.granted;
         fake::state.queue = {Empty(), Empty(), Empty(), Empty(), Posted(WM_QUIT)};

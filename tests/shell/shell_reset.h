@@ -16,9 +16,14 @@
 #include <cstring>
 #include <vector>
 
+// The options the tests hand the main loop, as the program entry hands it the
+// command line's; all zero is the show without options.
+inline ShowOptions showOptions;
+
 inline void ResetShellState() {
     fake::Reset();
     mainLoop = {};
+    showOptions = {};
     mainLoop.isActive = kStoredTrue; // as the program entry leaves it
     renderWindow = {};
     renderWindow.isFullscreen = kStoredTrue; // as the main loop sets it before creation

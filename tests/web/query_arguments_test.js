@@ -17,6 +17,7 @@ const cases = [
     ['?x=1%3D2&y=%26', ['--x', '1=2', '--y', '&']],  // only the first = splits
     ['?bad=%zz', ['--bad', '%zz']],                  // a malformed escape kept
     ['?version&version', ['--version', '--version']],
+    ['?=5&window', ['-', '5', '--window']],         // no name: no option, not the end of them
 ];
 
 let failed = 0;

@@ -2,7 +2,8 @@
 // option, its value (if any) the option's argument, in the order given.
 //   ?window&fps=30&show-fps  ->  --window --fps 30 --show-fps
 // Names and values are percent-decoded; "+" is a space. An empty parameter
-// (as in "?&window") is skipped; "?=5" has no name and is passed as "--".
+// (as in "?&window") is skipped; "?=5" has no name and is passed as "-", which
+// is no option (a bare "--" would end the options instead).
 'use strict';
 
 function queryArguments(search) {
@@ -17,7 +18,7 @@ function queryArguments(search) {
         }
         var equals = parameter.indexOf('=');
         var name = equals < 0 ? parameter : parameter.slice(0, equals);
-        words.push('--' + decodeQueryPart(name));
+        words.push(name === '' ? '-' : '--' + decodeQueryPart(name));
         if (equals >= 0) {
             words.push(decodeQueryPart(parameter.slice(equals + 1)));
         }
