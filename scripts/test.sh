@@ -117,8 +117,8 @@ for preset in debug asan; do
 done
 if stage "install: what the browser needs" one scripts/install-deps.sh --web &&
     stage "web: build" one scripts/web.sh --build; then
-    # Debian's own Python, which sees the packaged selenium.
-    stage "web: browser table" table /usr/bin/python3 tests/web/web_test.py \
+    # Debian's own Python, which sees the packaged selenium and pytest.
+    stage "web: browser table" pytest /usr/bin/python3 -m pytest -v tests/web \
         --site build/web/site --native build/debug/bin
 fi
 stage "bench: every part once (smoke)" one scripts/bench.sh --smoke
@@ -128,13 +128,13 @@ if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
     for preset in windows-i686 windows-x64; do
         stage "$preset: tests under Wine" ctest ctest --preset "$preset" -j "$jobs" \
             -E '^wine_smoke$'
-        stage "$preset: smoke table" table \
-            tests/windows/wine_smoke.py --exe "build/$preset/bin/tembrolis.exe"
+        stage "$preset: smoke table" pytest /usr/bin/python3 -m pytest -v tests/windows \
+            --exe "build/$preset/bin/tembrolis.exe"
     done
 fi
 if stage "packages: build" one scripts/package.sh; then
     arch=$(dpkg --print-architecture)
-    stage "packages: checks" table tests/package/package_test.py \
+    stage "packages: checks" pytest /usr/bin/python3 -m pytest -v tests/package \
         --deb build/packages/tembrolis_*_"$arch".deb \
         --changes build/packages/tembrolis_*_"$arch".changes \
         --zip build/packages/tembrolis-*-win32.zip \
