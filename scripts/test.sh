@@ -31,9 +31,8 @@ duration() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }
 # stage NAME KIND COMMAND...: runs the command with its output in the stage's
 # log and prints the stage's line. KIND says how its tests are counted: ctest
 # (from CTest's summary), pytest (from pytest's closing line, where an error
-# in a fixture counts as a failure), table (a line per case that ends in "pass"
-# or has "FAIL: ...") or one (the stage itself is the test, counted only when
-# it fails). Returns the command's exit code.
+# in a fixture counts as a failure) or one (the stage itself is the test,
+# counted only when it fails). Returns the command's exit code.
 stage() {
     local name=$1 kind=$2
     shift 2
@@ -59,10 +58,6 @@ stage() {
         summary=$(grep -E '^=+ .* in [0-9.]+s' "$log" | tail -n 1)
         ok=$(grep -Eo '[0-9]+ passed' <<<"$summary" | awk '{n += $1} END {print n + 0}')
         bad=$(grep -Eo '[0-9]+ (failed|errors?)' <<<"$summary" | awk '{n += $1} END {print n + 0}')
-        ;;
-    table)
-        ok=$(grep -Ec ' s  pass$' "$log")
-        bad=$(grep -Ec ' s  FAIL: ' "$log")
         ;;
     esac
     # A command that failed without a failed test to show for it (a crash,
