@@ -24,8 +24,9 @@ import tempfile
 import pytest
 
 TREE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-# The show driver, which every check imports, lives in tools/.
-sys.path.insert(0, os.path.join(TREE, "tools"))
+# The show driver, which every check imports, lives in tools/; the helpers the
+# modules share live here, whichever way pytest imports them.
+sys.path[:0] = [os.path.join(TREE, "tools"), os.path.dirname(os.path.abspath(__file__))]
 
 from show_driver import check  # noqa: E402
 from show_driver import wine  # noqa: E402
