@@ -14,5 +14,5 @@ for preset in windows-i686 windows-x64; do
     ctest --preset "$preset" -j "$(nproc)" -E '^wine_smoke$'
 done
 for preset in windows-i686 windows-x64; do
-    tests/windows/wine_smoke.py --exe "build/$preset/bin/tembrolis.exe"
+    /usr/bin/python3 -m pytest -v tests/windows --exe "build/$preset/bin/tembrolis.exe"
 done

@@ -32,9 +32,8 @@ duration() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }
 # stage NAME KIND COMMAND...: runs the command with its output in the stage's
 # log and prints the stage's line. KIND says how its tests are counted: ctest
 # (from CTest's summary), pytest (from pytest's closing line, where an error
-# in a fixture counts as a failure), table (a line per case that ends in "pass"
-# or has "FAIL: ...") or one (the stage itself is the test, counted only when
-# it fails). Returns the command's exit code.
+# in a fixture counts as a failure) or one (the stage itself is the test,
+# counted only when it fails). Returns the command's exit code.
 stage() {
     local name=$1 kind=$2
     shift 2
@@ -60,10 +59,6 @@ stage() {
         summary=$(grep -E '^=+ .* in [0-9.]+s' "$log" | tail -n 1)
         ok=$(grep -Eo '[0-9]+ passed' <<<"$summary" | awk '{n += $1} END {print n + 0}')
         bad=$(grep -Eo '[0-9]+ (failed|errors?)' <<<"$summary" | awk '{n += $1} END {print n + 0}')
-        ;;
-    table)
-        ok=$(grep -Ec ' s  pass$' "$log")
-        bad=$(grep -Ec ' s  FAIL: ' "$log")
         ;;
     esac
     # A command that failed without a failed test to show for it (a crash,
@@ -125,8 +120,8 @@ for preset in debug asan; do
 done
 if stage "install: what the browser needs" one scripts/install-deps.sh --web &&
     stage "web: build" one scripts/web.sh --build; then
-    # Debian's own Python, which sees the packaged selenium.
-    stage "web: browser table" table /usr/bin/python3 tests/web/web_test.py \
+    # Debian's own Python, which sees the packaged selenium and pytest.
+    stage "web: browser table" pytest /usr/bin/python3 -m pytest -v tests/web \
         --site build/web/site --native build/debug/bin
 fi
 stage "bench: every part once (smoke)" one scripts/bench.sh --smoke
@@ -136,13 +131,13 @@ if stage "install: what Wine needs" one scripts/install-deps.sh --windows &&
     for preset in windows-i686 windows-x64; do
         stage "$preset: tests under Wine" ctest ctest --preset "$preset" -j "$jobs" \
             -E '^wine_smoke$'
-        stage "$preset: smoke table" table \
-            tests/windows/wine_smoke.py --exe "build/$preset/bin/tembrolis.exe"
+        stage "$preset: smoke table" pytest /usr/bin/python3 -m pytest -v tests/windows \
+            --exe "build/$preset/bin/tembrolis.exe"
     done
 fi
 if stage "packages: build" one scripts/package.sh; then
     arch=$(dpkg --print-architecture)
-    stage "packages: checks" table tests/package/package_test.py \
+    stage "packages: checks" pytest /usr/bin/python3 -m pytest -v tests/package \
         --deb build/packages/tembrolis_*_"$arch".deb \
         --changes build/packages/tembrolis_*_"$arch".changes \
         --zip build/packages/tembrolis-*-win32.zip \

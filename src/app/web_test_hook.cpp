@@ -1,6 +1,6 @@
 // The web program's test hook: the browser tests stop the show at a frame
 // (the page's showTest.holdAtFrame) and read the fountain's particles and the
-// keyboard's controls through this (tests/web/web_test.py).
+// keyboard's controls through this (tests/web/, the browser table).
 #include "fountain.h"
 #include "scene.h"
 

@@ -1,5 +1,5 @@
 // What the desktop build computes, for the browser tests to compare the web
-// program with (tests/web/web_test.py):
+// program with (tests/web/, the browser table):
 //   web_reference fountain FRAMES FOLDER
 //       the scene set up in an offscreen Mesa context with the pictures of
 //       FOLDER, as the program sets it up for a 640 x 480 window, then FRAMES

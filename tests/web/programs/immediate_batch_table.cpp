@@ -5,7 +5,7 @@
 // row expects (so that a batching that never merges fails too), and where a
 // row swaps, all of them made before the frame is shown. Prints one
 // line per row and exits with the count of rows that failed. Runs in the
-// browser (tests/web/web_test.py, beside immediate_batch_table.html).
+// browser (the browser table, tests/web/, beside immediate_batch_table.html).
 #include "win_api.h"
 
 #include <GL/gl.h>

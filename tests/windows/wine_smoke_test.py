@@ -1,5 +1,5 @@
-#!/usr/bin/env python3
-"""Smoke table of the Windows program under Wine, each screen on its own Xvfb.
+"""Smoke table of the Windows program under Wine, each case on a screen of
+its own (an Xvfb, or a real Xorg desktop with the dummy driver).
 
 For one tembrolis.exe (32- or 64-bit) it runs the program as a user would and
 checks a positive sign in every case (a screenshot, a box, an exit code):
@@ -27,28 +27,40 @@ so "exit 0" alone would prove nothing.
                       the second head alone and covers it; both heads run
                       1024 x 768 again after Esc.
 
-Usage: wine_smoke.py --exe build/windows-i686/bin/tembrolis.exe [--prefix DIR]
-Like every user of the show driver, it runs with tools/ on PYTHONPATH
-(PYTHONPATH=tools tests/windows/wine_smoke.py ... from the top of the tree).
-Needs wine, Xvfb, Xorg's dummy video driver, xdotool, x11-utils (xwininfo)
-and ImageMagick (import).
+The fixtures (the .exe, the Wine prefix, the screens) are in conftest.py.
 """
 
-import argparse
 import os
 import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
+import pytest
+
 import show_driver as sd
 from show_driver import (CLOSE_CAPTION, CLOSE_TEXT, QUESTION_CAPTION, QUESTION_TEXT, TITLE,
-                         CheckFailure, check)
-from show_driver.wine import (CAPTION_STRIP, DEFAULT_PREFIX, RUN_LIMIT_S, WINE_RUN, Program,
-                              Screen, fullscreen_draws, wait_for_frames)
+                         check)
+from show_driver.wine import (CAPTION_STRIP, RUN_LIMIT_S, WINE_RUN, Program, fullscreen_draws,
+                              wait_for_frames)
+
+# The screens, as the screen fixture makes them: (width, height, depth), where
+# the depth "xorg" is a real desktop of 1024 x 768 whose fullscreen mode is
+# the given size and "two-heads" a real desktop of two 1024 x 768 heads.
+SMALL = (640, 480, 24)
+LARGE = (1024, 768, 24)
+REAL_DESKTOP = (640, 480, "xorg")
+TWO_HEADS = (2048, 768, "two-heads")
+SCREEN_NAMES = {SMALL: "640x480", LARGE: "1024x768", REAL_DESKTOP: "real-desktop",
+                TWO_HEADS: "two-heads"}
+
+
+def on(screen):
+    """The case runs on a fresh screen of that kind."""
+    return pytest.mark.parametrize("screen", [screen], indirect=True,
+                                   ids=[SCREEN_NAMES[screen]])
 
 
 def shots(screen, count=5, interval_s=0.12):
@@ -103,7 +115,17 @@ def wait_for_desktop_mode(screen):
                   lambda: screen.size() == sd.DESKTOP_SIZE, interval=0.1)
 
 
-def case_keys_act(screen, exe, folder, log):
+# ------------------------------------------------------------------ 640 x 480
+
+@on(SMALL)
+def test_fullscreen_draws(screen, exe, folder, log):
+    """Starts fullscreen and draws the banner; Esc ends with 0."""
+    fullscreen_draws(screen, exe, folder, log)
+
+
+@on(SMALL)
+def test_keys_act(screen, exe, folder, log):
+    """Space switches fountain and cube; keypad - and + act."""
     # Pictures in pure colours tell the modes apart whatever the default
     # pictures look like: red particles, a green banner, a blue cube.
     exe, folder = folder_with_pictures(exe, log, {"zil3.bmp": (255, 0, 0),
@@ -141,7 +163,9 @@ def case_keys_act(screen, exe, folder, log):
         program.stop()
 
 
-def case_close_request(screen, exe, folder, log):
+@on(SMALL)
+def test_close_request(screen, exe, folder, log):
+    """A close request ends with 0."""
     program = Program(screen, exe, folder, log)
     try:
         window = screen.window(TITLE, program)
@@ -153,75 +177,29 @@ def case_close_request(screen, exe, folder, log):
         program.stop()
 
 
-def desktop_back_after(end):
-    """On the real desktop: the program switches to 640 x 480 and draws; after
-    `end` (Esc or a close request) it ends with 0 and the desktop's mode is
+def no_boxes(screen, program):
+    check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
+
+
+@pytest.mark.parametrize("screen, then", [
+    (SMALL, no_boxes),
+    (REAL_DESKTOP, lambda screen, program: wait_for_desktop_mode(screen)),
+], indirect=["screen"], ids=[SCREEN_NAMES[SMALL], SCREEN_NAMES[REAL_DESKTOP]])
+def test_missing_picture(screen, then, exe, folder, log):
+    """zil3.bmp, the first picture loaded, is missing: the program ends with 1,
+    and then(screen, program) holds: no box, or on the real desktop its mode
     back."""
-    def case(screen, exe, folder, log):
-        program = Program(screen, exe, folder, log)
-        try:
-            window = screen.window(TITLE, program)
-            sd.wait_until("the switch to 640 x 480", lambda: screen.size() == (640, 480),
-                          interval=0.1)
-            wait_for_frames(screen, program, 0, 0, 640, 480)
-            end(screen, window, program)
-            code = program.exit_code()
-            check(code == 0, "the program ended with %d" % code)
-            wait_for_desktop_mode(screen)
-        finally:
-            program.stop()
-    return case
-
-
-def head_modes(screen):
-    """Each head's mode and place, as xrandr tells them ("1024x768+0+0")."""
-    listing = screen.run("xrandr").stdout
-    return dict(re.findall(r"^(\S+) connected (?:primary )?(\d+x\d+\+\d+\+\d+)", listing,
-                           re.M))
-
-
-BOTH_HEADS = {"DUMMY0": "1024x768+0+0", "DUMMY1": "1024x768+1024+0"}
-SECOND_SWITCHED = {"DUMMY0": "1024x768+0+0", "DUMMY1": "640x480+1024+0"}
-
-
-def case_second_monitor(screen, exe, folder, log):
-    """--monitor 1: the second head alone runs 640 x 480, the window covers it,
-    and after Esc (exit 0) both heads run 1024 x 768 again."""
-    check(head_modes(screen) == BOTH_HEADS, "the heads run %s" % head_modes(screen))
-    program = Program(screen, exe, folder, log, arguments=("--monitor", "1"))
+    exe, folder = without_first_picture(exe, folder, log)
+    program = Program(screen, exe, folder, log)
     try:
-        window = screen.window(TITLE, program)
-        sd.wait_until("the second head at 640 x 480 (%s)" % head_modes(screen),
-                      lambda: head_modes(screen) == SECOND_SWITCHED, interval=0.1)
-        check(screen.geometry(window) == (1024, 0, 640, 480),
-              "the window is at %s, not over the second head" % (screen.geometry(window),))
-        screen.quit(window, program)
         code = program.exit_code()
-        check(code == 0, "Esc ended with %d" % code)
-        sd.wait_until("both heads at 1024 x 768 (%s)" % head_modes(screen),
-                      lambda: head_modes(screen) == BOTH_HEADS, interval=0.1)
+        check(code == 1, "a missing picture ended with %d" % code)
+        then(screen, program)
     finally:
         program.stop()
 
 
-def missing_picture_case(then):
-    """zil3.bmp, the first picture loaded, is missing: the program ends with 1,
-    and then(screen, program) holds."""
-    def case(screen, exe, folder, log):
-        exe, folder = without_first_picture(exe, folder, log)
-        program = Program(screen, exe, folder, log)
-        try:
-            code = program.exit_code()
-            check(code == 1, "a missing picture ended with %d" % code)
-            then(screen, program)
-        finally:
-            program.stop()
-    return case
-
-
-def no_boxes(screen, program):
-    check(not program.box_texts(), "boxes shown: %s" % program.box_texts())
-
+# ------------------------------------------------------------------ 1024 x 768: the question
 
 def answer_box(screen, program, caption, text, key):
     box = screen.window(caption, program)
@@ -229,7 +207,9 @@ def answer_box(screen, program, caption, text, key):
     screen.answer(box, key)
 
 
-def case_question_yes_runs_windowed(screen, exe, folder, log):
+@on(LARGE)
+def test_question_yes_runs_windowed(screen, exe, folder, log):
+    """Fullscreen refused: Yes runs windowed, Esc ends with 0."""
     program = Program(screen, exe, folder, log)
     try:
         answer_box(screen, program, QUESTION_CAPTION, QUESTION_TEXT, "Return")
@@ -248,7 +228,9 @@ def case_question_yes_runs_windowed(screen, exe, folder, log):
         program.stop()
 
 
-def case_question_no_closes(screen, exe, folder, log):
+@on(LARGE)
+def test_question_no_closes(screen, exe, folder, log):
+    """Fullscreen refused: No shows "Program Will Now Close.", ends with 1."""
     program = Program(screen, exe, folder, log)
     try:
         answer_box(screen, program, QUESTION_CAPTION, QUESTION_TEXT, "n")
@@ -258,6 +240,63 @@ def case_question_no_closes(screen, exe, folder, log):
         check(not screen.find_windows(TITLE), "a program window was opened")
         check(program.box_texts() == [QUESTION_TEXT, CLOSE_TEXT],
               "boxes shown: %s" % program.box_texts())
+    finally:
+        program.stop()
+
+
+# ------------------------------------------------------------------ the real desktop
+
+@on(REAL_DESKTOP)
+@pytest.mark.parametrize("end", [
+    lambda screen, window, program: screen.quit(window, program),
+    lambda screen, window, program: screen.close_request(window),
+], ids=["esc", "close-request"])
+def test_desktop_back_after(screen, end, exe, folder, log):
+    """On the real desktop: the program switches to 640 x 480 and draws; after
+    `end` (Esc or a close request) it ends with 0 and the desktop's mode is
+    back."""
+    program = Program(screen, exe, folder, log)
+    try:
+        window = screen.window(TITLE, program)
+        sd.wait_until("the switch to 640 x 480", lambda: screen.size() == (640, 480),
+                      interval=0.1)
+        wait_for_frames(screen, program, 0, 0, 640, 480)
+        end(screen, window, program)
+        code = program.exit_code()
+        check(code == 0, "the program ended with %d" % code)
+        wait_for_desktop_mode(screen)
+    finally:
+        program.stop()
+
+
+def head_modes(screen):
+    """Each head's mode and place, as xrandr tells them ("1024x768+0+0")."""
+    listing = screen.run("xrandr").stdout
+    return dict(re.findall(r"^(\S+) connected (?:primary )?(\d+x\d+\+\d+\+\d+)", listing,
+                           re.M))
+
+
+BOTH_HEADS = {"DUMMY0": "1024x768+0+0", "DUMMY1": "1024x768+1024+0"}
+SECOND_SWITCHED = {"DUMMY0": "1024x768+0+0", "DUMMY1": "640x480+1024+0"}
+
+
+@on(TWO_HEADS)
+def test_second_monitor(screen, exe, folder, log):
+    """--monitor 1: the second head alone runs 640 x 480, the window covers it,
+    and after Esc (exit 0) both heads run 1024 x 768 again."""
+    check(head_modes(screen) == BOTH_HEADS, "the heads run %s" % head_modes(screen))
+    program = Program(screen, exe, folder, log, arguments=("--monitor", "1"))
+    try:
+        window = screen.window(TITLE, program)
+        sd.wait_until("the second head at 640 x 480 (%s)" % head_modes(screen),
+                      lambda: head_modes(screen) == SECOND_SWITCHED, interval=0.1)
+        check(screen.geometry(window) == (1024, 0, 640, 480),
+              "the window is at %s, not over the second head" % (screen.geometry(window),))
+        screen.quit(window, program)
+        code = program.exit_code()
+        check(code == 0, "Esc ended with %d" % code)
+        sd.wait_until("both heads at 1024 x 768 (%s)" % head_modes(screen),
+                      lambda: head_modes(screen) == BOTH_HEADS, interval=0.1)
     finally:
         program.stop()
 
@@ -282,29 +321,6 @@ def saver_copy(exe, log):
     return saver, tempfile.mkdtemp(prefix="elsewhere-", dir=os.path.dirname(log))
 
 
-def saver_ends_on(end):
-    """/s, started in a folder without pictures: a borderless window over the
-    whole screen, the mode unchanged and the show drawing its own pictures; `end` (screen, window) ends it with 0 and no box."""
-    def case(screen, exe, folder, log):
-        saver, start_folder = saver_copy(exe, log)
-        size = screen.size()
-        program = Program(screen, saver, start_folder, log, arguments=["/s"])
-        try:
-            window = screen.window(TITLE, program)
-            check(screen.geometry(window) == (0, 0) + size,
-                  "the saver's window is at %s, not over the %dx%d screen"
-                  % (screen.geometry(window), size[0], size[1]))
-            wait_for_frames(screen, program, 0, 0, size[0], size[1])
-            check(screen.size() == size, "the mode changed to %dx%d" % screen.size())
-            end(screen, window)
-            code = program.exit_code()
-            check(code == 0, "the saver ended with %d" % code)
-            no_boxes(screen, program)
-        finally:
-            program.stop()
-    return case
-
-
 def move_mouse(screen, window):
     """One move of 20 pixels: the window appearing under the pointer gave the
     saver its place to start from."""
@@ -314,6 +330,31 @@ def move_mouse(screen, window):
 def press_key(screen, window):
     """A key alone, the pointer left where it is."""
     screen.run("xdotool", "key", "a")
+
+
+@on(LARGE)
+@pytest.mark.parametrize("end", [move_mouse, press_key], ids=["mouse-move", "key"])
+def test_saver_ends_on(screen, end, exe, folder, log):
+    """/s, started in a folder without pictures: a borderless window over the
+    whole screen, the mode unchanged and the show drawing its own pictures;
+    `end` (screen, window), a 20 px mouse move or a key, ends it with 0 and
+    no box."""
+    saver, start_folder = saver_copy(exe, log)
+    size = screen.size()
+    program = Program(screen, saver, start_folder, log, arguments=["/s"])
+    try:
+        window = screen.window(TITLE, program)
+        check(screen.geometry(window) == (0, 0) + size,
+              "the saver's window is at %s, not over the %dx%d screen"
+              % (screen.geometry(window), size[0], size[1]))
+        wait_for_frames(screen, program, 0, 0, size[0], size[1])
+        check(screen.size() == size, "the mode changed to %dx%d" % screen.size())
+        end(screen, window)
+        code = program.exit_code()
+        check(code == 0, "the saver ended with %d" % code)
+        no_boxes(screen, program)
+    finally:
+        program.stop()
 
 
 PREVIEW_SIZE = (320, 240)  # preview_host.exe's client area
@@ -351,7 +392,8 @@ class PreviewHost:
         self.process.wait()
 
 
-def case_saver_preview(screen, exe, folder, log):
+@on(LARGE)
+def test_saver_preview(screen, exe, folder, log):
     """/p HWND: the show's window is a child of that window (another
     program's) at its client size, with no window of its own on the screen,
     and it ends with 0 when that window is destroyed. (Wine 8 draws GL into a
@@ -383,7 +425,9 @@ def case_saver_preview(screen, exe, folder, log):
         host.stop()
 
 
-def case_saver_settings(screen, exe, folder, log):
+@on(LARGE)
+def test_saver_settings(screen, exe, folder, log):
+    """tembrolis.scr /c, /C:0 and no argument show the settings box."""
     saver, start_folder = saver_copy(exe, log)
     for arguments in (["/c"], [], ["/C:0"]):
         program = Program(screen, saver, start_folder, log + ".%d" % len(arguments),
@@ -394,84 +438,3 @@ def case_saver_settings(screen, exe, folder, log):
             check(not screen.find_windows(TITLE), "%s opened the show's window" % arguments)
         finally:
             program.stop()
-
-
-SCREENS = [
-    ((640, 480, 24), [
-        ("starts fullscreen and draws the banner; Esc ends with 0", fullscreen_draws),
-        ("Space switches fountain and cube; keypad - and + act", case_keys_act),
-        ("a close request ends with 0", case_close_request),
-        ("a missing picture ends with 1", missing_picture_case(no_boxes)),
-    ]),
-    ((1024, 768, 24), [
-        ("fullscreen refused: Yes runs windowed, Esc ends with 0",
-         case_question_yes_runs_windowed),
-        ('fullscreen refused: No shows "Program Will Now Close.", ends with 1',
-         case_question_no_closes),
-    ]),
-    ((640, 480, "xorg"), [
-        ("real desktop: switched to 640x480, back after Esc",
-         desktop_back_after(lambda screen, window, program: screen.quit(window, program))),
-        ("real desktop: back after a close request",
-         desktop_back_after(lambda screen, window, program: screen.close_request(window))),
-        ("real desktop: back after a missing picture",
-         missing_picture_case(lambda screen, program: wait_for_desktop_mode(screen))),
-    ]),
-    ((1024, 768, 24), [
-        ("tembrolis.scr /s covers the screen; a 20 px mouse move ends with 0",
-         saver_ends_on(move_mouse)),
-        ("tembrolis.scr /s: a key ends with 0", saver_ends_on(press_key)),
-        ("tembrolis.scr /p HWND: a child of that window, ending with it", case_saver_preview),
-        ("tembrolis.scr /c, /C:0 and no argument show the settings box", case_saver_settings),
-    ]),
-    ((2048, 768, "two-heads"), [
-        ("two heads: --monitor 1 switches the second head alone, back after Esc",
-         case_second_monitor),
-    ]),
-]
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--exe", required=True, help="the tembrolis.exe to run")
-    parser.add_argument("--prefix", help="the Wine prefix (made on first use)")
-    arguments = parser.parse_args()
-    exe = os.path.abspath(arguments.exe)
-    folder = os.path.dirname(exe)
-    env = dict(os.environ)
-    env["WINEPREFIX"] = os.path.abspath(arguments.prefix or DEFAULT_PREFIX)
-    # Make the prefix before the first screen, outside any case's time limit;
-    # then end its Wine server, whose desktop process would hold on to no display.
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=RUN_LIMIT_S)
-    subprocess.run([WINE_RUN, "cmd", "/c", "exit"],
-                   env={k: v for k, v in env.items() if k != "DISPLAY"}, **quiet)
-    subprocess.run(["wineserver", "-k"], env=env, **quiet)
-
-    logs = tempfile.mkdtemp(prefix="wine-smoke-")
-    failures = 0
-    print("Wine smoke table: %s" % arguments.exe)
-    for (width, height, depth), cases in SCREENS:
-        for number, (name, case) in enumerate(cases):
-            screen = Screen(width, height, depth, env, logs)
-            started = time.monotonic()
-            log = os.path.join(logs, "%dx%d-%d.log" % (width, height, number))
-            try:
-                case(screen, exe, folder, log)
-                outcome = "pass"
-            except (CheckFailure, sd.DriverError, subprocess.TimeoutExpired) as failure:
-                outcome = "FAIL: %s" % failure
-                failures += 1
-                screen.save_last_shot(log[:-4] + ".png")
-            finally:
-                screen.close()
-            print("  %4dx%-4d %-68s %5.1f s  %s" % (width, height, name[:68],
-                                                     time.monotonic() - started, outcome))
-    if failures:
-        print("Wine logs kept in " + logs)
-    else:
-        shutil.rmtree(logs, ignore_errors=True)
-    return 1 if failures else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
