@@ -17,6 +17,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import sys
 import tempfile
 
@@ -26,6 +27,14 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(TOP, "tools"))  # the show driver
 
 from show_fixture import CASE_TIME_LIMIT, Fixture  # noqa: E402
+
+# Some cases press Ctrl+C on the show by sending it SIGINT. A run started in
+# the background of a script inherits SIGINT ignored, and the show, as any
+# program, leaves an ignored SIGINT ignored; so the harness (each worker
+# imports this file) takes SIGINT back, and the shows it starts get it at its
+# default.
+if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
 # The paths a case may use, by option name: what the build writes into its
