@@ -11,29 +11,22 @@ constexpr std::size_t kDirectoryBytes = 6; // reserved, type, count
 constexpr std::size_t kEntryBytes = 16;
 constexpr std::uint32_t kIconType = 1; // 2 would be a cursor
 
-std::uint32_t Read(const std::vector<std::uint8_t>& bytes, std::size_t at, int width) {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + i];
-    }
-    return value;
-}
-
 } // namespace
 
 bool ReadIco(const std::vector<std::uint8_t>& file, std::vector<IcoImage>& images) {
     images.clear();
-    if (file.size() < kDirectoryBytes || Read(file, 0, 2) != 0 || Read(file, 2, 2) != kIconType) {
+    if (file.size() < kDirectoryBytes || ReadLittleEndian(file, 0, 2) != 0 ||
+        ReadLittleEndian(file, 2, 2) != kIconType) {
         return false;
     }
-    const std::size_t count = Read(file, 4, 2);
+    const std::size_t count = ReadLittleEndian(file, 4, 2);
     if (count == 0 || file.size() < kDirectoryBytes + count * kEntryBytes) {
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = kDirectoryBytes + i * kEntryBytes;
-        const std::size_t size = Read(file, entry + 8, 4);
-        const std::size_t offset = Read(file, entry + 12, 4);
+        const std::size_t size = ReadLittleEndian(file, entry + 8, 4);
+        const std::size_t offset = ReadLittleEndian(file, entry + 12, 4);
         if (offset > file.size() || size > file.size() - offset) {
             images.clear();
             return false;
@@ -42,8 +35,8 @@ bool ReadIco(const std::vector<std::uint8_t>& file, std::vector<IcoImage>& image
         image.width = file[entry];
         image.height = file[entry + 1];
         image.colourCount = file[entry + 2];
-        image.planes = static_cast<std::uint16_t>(Read(file, entry + 4, 2));
-        image.bitCount = static_cast<std::uint16_t>(Read(file, entry + 6, 2));
+        image.planes = static_cast<std::uint16_t>(ReadLittleEndian(file, entry + 4, 2));
+        image.bitCount = static_cast<std::uint16_t>(ReadLittleEndian(file, entry + 6, 2));
         image.bytes.assign(file.begin() + static_cast<std::ptrdiff_t>(offset),
                            file.begin() + static_cast<std::ptrdiff_t>(offset + size));
         images.push_back(image);

@@ -14,14 +14,6 @@ constexpr std::uint32_t kMaskBits = 1;
 constexpr std::uint32_t kTrueColourBits = 32;
 constexpr std::uint32_t kUncompressed = 0;
 
-std::uint32_t Read(const std::vector<std::uint8_t>& bytes, std::size_t at, int width) {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + i];
-    }
-    return value;
-}
-
 int Square(int value) {
     return value * value;
 }
@@ -49,12 +41,15 @@ bool DecodeIconImage32(const std::vector<std::uint8_t>& bitmap, int side,
     if (side <= 0 || bitmap.size() < kInfoHeaderBytes) {
         return false;
     }
-    const std::uint32_t headerBytes = Read(bitmap, 0, 4);
+    const std::uint32_t headerBytes = ReadLittleEndian(bitmap, 0, 4);
     const std::size_t pixelBytes = static_cast<std::size_t>(side) * side * 4;
-    if (headerBytes < kInfoHeaderBytes || Read(bitmap, 4, 4) != static_cast<std::uint32_t>(side) ||
-        Read(bitmap, 8, 4) != 2u * static_cast<std::uint32_t>(side) || Read(bitmap, 12, 2) != 1 ||
-        Read(bitmap, 14, 2) != kTrueColourBits || Read(bitmap, 16, 4) != kUncompressed ||
-        bitmap.size() < headerBytes || bitmap.size() - headerBytes < pixelBytes) {
+    if (headerBytes < kInfoHeaderBytes ||
+        ReadLittleEndian(bitmap, 4, 4) != static_cast<std::uint32_t>(side) ||
+        ReadLittleEndian(bitmap, 8, 4) != 2u * static_cast<std::uint32_t>(side) ||
+        ReadLittleEndian(bitmap, 12, 2) != 1 ||
+        ReadLittleEndian(bitmap, 14, 2) != kTrueColourBits ||
+        ReadLittleEndian(bitmap, 16, 4) != kUncompressed || bitmap.size() < headerBytes ||
+        bitmap.size() - headerBytes < pixelBytes) {
         return false;
     }
     pixels.resize(static_cast<std::size_t>(side) * side);

@@ -2,6 +2,7 @@
 #include "defined_copy.h"
 
 #include "bmp_format.h"
+#include "byte_writer.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -14,14 +15,6 @@ constexpr std::size_t kRlePairBytes = 2;
 constexpr std::size_t kRleDeltaBytes = 4;
 constexpr int kLongestRun = 255;
 constexpr std::uint8_t kFillIndex = 0;
-
-std::uint32_t Read(const std::vector<std::uint8_t>& file, std::size_t at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) {
-        value = value << 8 | file[at + i];
-    }
-    return value;
-}
 
 void Write(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -45,8 +38,8 @@ std::string ReadShape(const std::vector<std::uint8_t>& file, Shape& shape) {
     if (file.size() < kFileInfoHeader + kInfoSizeBytes) {
         return "shorter than its headers";
     }
-    shape.headerSize = Read(file, kFileInfoHeader, 4);
-    shape.offBits = Read(file, kFileOffBits, 4);
+    shape.headerSize = ReadLittleEndian(file, kFileInfoHeader, 4);
+    shape.offBits = ReadLittleEndian(file, kFileOffBits, 4);
     const bool core = shape.headerSize == kCoreHeaderBytes;
     const bool counted = shape.headerSize >= kInfoHeaderBytes;
     if (file.size() < kFileInfoHeader + shape.headerSize || shape.headerSize < kCoreHeaderBytes ||
@@ -55,20 +48,21 @@ std::string ReadShape(const std::vector<std::uint8_t>& file, Shape& shape) {
     }
     const std::size_t at = kFileInfoHeader;
     if (core) {
-        shape.width = static_cast<std::int16_t>(Read(file, at + kCoreWidth, 2));
-        const int height = static_cast<std::int16_t>(Read(file, at + kCoreHeight, 2));
+        shape.width = static_cast<std::int16_t>(ReadLittleEndian(file, at + kCoreWidth, 2));
+        const int height = static_cast<std::int16_t>(ReadLittleEndian(file, at + kCoreHeight, 2));
         shape.rows = std::abs(height);
         shape.topDown = height < 0;
-        shape.bitCount = static_cast<int>(Read(file, at + kCoreBitCount, 2));
+        shape.bitCount = static_cast<int>(ReadLittleEndian(file, at + kCoreBitCount, 2));
     } else {
-        shape.width = static_cast<std::int32_t>(Read(file, at + kInfoWidth, 4));
-        const std::int32_t height = static_cast<std::int32_t>(Read(file, at + kInfoHeight, 4));
+        shape.width = static_cast<std::int32_t>(ReadLittleEndian(file, at + kInfoWidth, 4));
+        const std::int32_t height =
+            static_cast<std::int32_t>(ReadLittleEndian(file, at + kInfoHeight, 4));
         shape.rows = height < 0 ? -height : height;
         shape.topDown = height < 0;
-        shape.bitCount = static_cast<int>(Read(file, at + kInfoBitCount, 2));
+        shape.bitCount = static_cast<int>(ReadLittleEndian(file, at + kInfoBitCount, 2));
     }
-    shape.compression = counted ? Read(file, at + kInfoCompression, 4) : kRgb;
-    shape.colorsUsed = counted ? Read(file, at + kInfoColorsUsed, 4) : 0;
+    shape.compression = counted ? ReadLittleEndian(file, at + kInfoCompression, 4) : kRgb;
+    shape.colorsUsed = counted ? ReadLittleEndian(file, at + kInfoColorsUsed, 4) : 0;
     return "";
 }
 
