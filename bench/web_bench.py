@@ -176,6 +176,21 @@ def first_frames(root, rounds):
     return result
 
 
+def served_site(site, programs, prefix):
+    """A new folder to serve: the site's files, and bench/ holding the web
+    build's bench programs (programs, or bench-programs/ beside the site).
+    Returns the folder and its bench/."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    for name in os.listdir(site):
+        os.symlink(os.path.join(site, name), os.path.join(folder, name))
+    programs = os.path.abspath(programs or os.path.join(site, "..", "bench-programs"))
+    bench_folder = os.path.join(folder, "bench")
+    os.mkdir(bench_folder)
+    for name in os.listdir(programs):
+        os.symlink(os.path.join(programs, name), os.path.join(bench_folder, name))
+    return folder, bench_folder
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("site")
@@ -185,12 +200,8 @@ def main():
                                            "the site)")
     args = parser.parse_args()
     site = os.path.abspath(args.site)
-    folder = tempfile.mkdtemp(prefix="web-bench-site-")
-    for name in os.listdir(site):
-        os.symlink(os.path.join(site, name), os.path.join(folder, name))
+    folder, _ = served_site(site, args.programs, "web-bench-site-")
     os.symlink(os.path.join(HERE, "web_empty.html"), os.path.join(folder, "web_empty.html"))
-    os.symlink(os.path.abspath(args.programs or os.path.join(site, "..", "bench-programs")),
-               os.path.join(folder, "bench"))
     server, root = browser_page.serve(folder)
     try:
         result = {"weight_kb": page_weight_kb(site), "fps": frame_rates(root, args.seconds),

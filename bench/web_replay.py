@@ -18,13 +18,15 @@ import os
 import shutil
 import statistics
 import sys
-import tempfile
 
 import web_bench as bench
 from show_driver import browser as browser_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLAIN = "bench/fountain_plain.html?width=%d&height=%d"
+# Room around the show's canvas for the page's top line and buttons (the
+# bench's 1400 x 1200 window for a 1170 x 877 drawing buffer).
+WINDOW_MARGIN = (230, 323)
 
 
 def record(root, page, window, target):
@@ -55,16 +57,9 @@ def main():
                                            "the site)")
     args = parser.parse_args()
     width, height = (int(n) for n in args.size.split("x"))
-    window = (width + 230, height + 323)
-    site = os.path.abspath(args.site)
-    folder = tempfile.mkdtemp(prefix="web-replay-site-")
-    for name in os.listdir(site):
-        os.symlink(os.path.join(site, name), os.path.join(folder, name))
-    programs = os.path.abspath(args.programs or os.path.join(site, "..", "bench-programs"))
-    bench_folder = os.path.join(folder, "bench")
-    os.mkdir(bench_folder)
-    for name in os.listdir(programs):
-        os.symlink(os.path.join(programs, name), os.path.join(bench_folder, name))
+    window = (width + WINDOW_MARGIN[0], height + WINDOW_MARGIN[1])
+    folder, bench_folder = bench.served_site(os.path.abspath(args.site), args.programs,
+                                             "web-replay-site-")
     shutil.copy(os.path.join(HERE, "web", "webgl_replay.html"), bench_folder)
     server, root = browser_page.serve(folder)
     try:
